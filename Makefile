@@ -1,0 +1,37 @@
+# The two commands of the README, plus `make bench`. Each installs what is missing first.
+SHELL := /bin/bash
+.DEFAULT_GOAL := help
+
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE ?= 5G
+
+.PHONY: help deps build release demo test bench clean
+
+help:
+	@echo "make demo   install what is missing, build, open the client"
+	@echo "make test   install what is missing, build, run every test headless"
+	@echo "make bench  install what is missing, build optimised, run the benchmarks"
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev
+
+release: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+
+demo: release
+	@bash scripts/demo.sh build/release
+
+test: build
+	@bash scripts/run-tests.sh build/dev
+
+bench: release
+	@bash bench/run.sh build/release
+
+clean:
+	@rm -rf build

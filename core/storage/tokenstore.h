@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace orv {
+
+class KeyValueStore;
+class PreferenceStore;
+class SecretVault;
+
+// The sign-in tokens of the current server.
+//
+// Two places can hold the token record: the persistent one ("keep me signed in") and the per-run
+// store. The persistent record never touches the disk in clear: it lives in the credential store
+// (SecretVault), mirrored in memory so every read is immediate. Each change is written through to
+// the vault in order; the persistent key-value store then gets a change stamp under "tokens"
+// (no secret in it) so another running copy can notice the change.
+//
+// Where the credential store cannot be reached (or refuses a write), a sign-in behaves as if
+// "keep me signed in" were off: the record goes to the per-run store and is gone at exit.
+//
+// `load` must finish before the session reads tokens. UI thread only.
+class TokenStore final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr QStringView kKey = u"tokens";
+
+    TokenStore(KeyValueStore &persistent, KeyValueStore &perRun, SecretVault &vault,
+               const PreferenceStore &prefs, QObject *parent = nullptr);
+
+    // Reads the protected copy into memory. Resolves once; safe to await more than once.
+    [[nodiscard]] QCoro::Task<void> load();
+    // Resolves when every change made so far has reached the credential store (or failed).
+    [[nodiscard]] QCoro::Task<void> waitUntilWritten();
+
+    [[nodiscard]] bool canKeepSignedIn() const { return m_vaultAvailable; }
+
+    // The token record when it is scoped to the current server, else nothing. The persistent
+    // record wins over the per-run one, even when its scope does not match.
+    [[nodiscard]] std::optional<QJsonObject> get() const;
+    // Tokens of a new sign-in: both places are cleared, then the record (scoped to the current
+    // server) goes to the persistent place when `keep` is true, else to the per-run store.
+    void start(QJsonObject record, bool keep);
+    // Refreshed tokens stay where the sign-in put them; with no tokens anywhere, the preference
+    // `keepSignedIn` decides.
+    void set(QJsonObject record);
+    void clear();
+
+    [[nodiscard]] static QString storageKey();
+
+Q_SIGNALS:
+    // The record changed through this object (not emitted by `load`).
+    void changed();
+    // Every change so far has reached the credential store, or was moved to the per-run store
+    // because the credential store refused it.
+    void written();
+
+private:
+    void setPersistent(std::optional<QJsonObject> record);
+    QCoro::Task<void> writeThrough();
+
+    KeyValueStore &m_persistent;
+    KeyValueStore &m_perRun;
+    SecretVault &m_vault;
+    const PreferenceStore &m_prefs;
+
+    std::optional<QJsonObject> m_persistentRecord;
+    bool m_vaultAvailable = false;
+    bool m_loaded = false;
+    bool m_writing = false;
+    quint64 m_version = 0;
+};
+
+} // namespace orv

@@ -1,0 +1,45 @@
+#include "core/storage/keychainvault.h"
+#include "core/storage/localstate.h"
+#include "host/appidentity.h"
+#include "host/fatal.h"
+#include "host/hostcontext.h"
+#include "host/mainwindow.h"
+#include "host/singleinstance.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    orv::installFatalMessageHandler();
+    orv::applyIdentity();
+
+    QApplication app(argc, argv);
+    if (const auto failure = orv::buildHostContext())
+        orv::exitFatally(*failure);
+
+    // Before any window exists: a later copy hands over to the running one and ends here.
+    orv::SingleInstanceGuard guard(QString::fromUtf8(orv::identity::kIdentifier));
+    if (guard.claim(QDir::currentPath(), QCoreApplication::arguments())
+        == orv::SingleInstanceGuard::Claim::HandedOver) {
+        return 0;
+    }
+
+    orv::LocalState state(orv::userDataFolder(),
+                          std::make_unique<orv::KeychainVault>(
+                              QString::fromUtf8(orv::identity::kIdentifier), u"tokens"_s),
+                          orv::PreferenceStore::systemLanguageTag());
+
+    orv::MainWindow window;
+    QObject::connect(&guard, &orv::SingleInstanceGuard::handedOver, &window,
+                     &orv::MainWindow::bringToFront);
+
+    // Measurement hook for the start-up benchmark: end as soon as the first frame is painted.
+    if (qEnvironmentVariableIsSet("ORVANTA_EXIT_AFTER_FIRST_PAINT"))
+        QObject::connect(&window, &orv::MainWindow::firstPainted, &app, &QCoreApplication::quit);
+
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing, benchmarking and the demo need.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  cmake ninja-build g++ ccache make pkg-config
+  # Qt 6 and the libraries the client links
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-websockets-dev qt6-httpserver-dev
+  qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite libqt6svg6
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libicu-dev
+  # headless tests: display, private session bus with a keyring, audio sink
+  xvfb xauth dbus-daemon gnome-keyring pulseaudio pulseaudio-utils
+  # fonts (Inter is also shipped inside the program)
+  fonts-inter-variable fonts-inter fonts-dejavu-core
+  # integration and cross-checks
+  openssl curl xdotool
+  # benchmarks
+  libbenchmark-dev hyperfine time
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
