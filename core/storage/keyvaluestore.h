@@ -24,8 +24,8 @@ public:
 
     [[nodiscard]] static QString fullKey(const QString &key) { return kPrefix.toString() + key; }
 
-protected:
-    // Raw access by full key. readText returns nothing for an absent key or a failed read.
+    // Raw text access by full key, for the record codec above and for tools that inspect the
+    // store. readText returns nothing for an absent key or a failed read.
     [[nodiscard]] virtual std::optional<QString> readText(const QString &fullKey) const = 0;
     virtual void writeText(const QString &fullKey, const QString &text) = 0;
     virtual void removeText(const QString &fullKey) = 0;

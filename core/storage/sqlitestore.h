@@ -29,7 +29,6 @@ public:
     [[nodiscard]] bool isOpen() const;
     [[nodiscard]] QString filePath() const { return m_filePath; }
 
-protected:
     [[nodiscard]] std::optional<QString> readText(const QString &fullKey) const override;
     void writeText(const QString &fullKey, const QString &text) override;
     void removeText(const QString &fullKey) override;

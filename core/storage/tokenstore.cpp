@@ -143,8 +143,11 @@ QCoro::Task<void> TokenStore::writeThrough()
     for (;;) {
         const quint64 version = m_version;
         const std::optional<QJsonObject> snapshot = m_persistentRecord;
-        const bool stored = co_await m_vault.write(snapshot ? std::optional(encode(*snapshot))
-                                                            : std::nullopt);
+        // Named, not a temporary inside the co_await: g++ 12 destroys such temporaries twice.
+        std::optional<QByteArray> secret;
+        if (snapshot)
+            secret = encode(*snapshot);
+        const bool stored = co_await m_vault.write(std::move(secret));
         if (!self)
             co_return;
         if (version != m_version)

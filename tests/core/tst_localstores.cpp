@@ -1,0 +1,279 @@
+#include "core/storage/localstate.h"
+#include "memoryvault.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace Qt::StringLiterals;
+using namespace orv;
+
+namespace {
+
+const QString kServerA = u"https://a.example"_s;
+const QString kServerB = u"https://b.example/"_s;
+
+QJsonObject tokens(const QString &access)
+{
+    return {{u"accessToken"_s, access},
+            {u"refreshToken"_s, u"r-"_s + access},
+            {u"expiresAt"_s, u"2030-01-01T00:00:00Z"_s},
+            {u"tokenType"_s, u"Bearer"_s}};
+}
+
+QString accessOf(const std::optional<QJsonObject> &record)
+{
+    return record ? record->value("accessToken"_L1).toString() : QString();
+}
+
+// One start of the program: its own per-run store, the shared file and credential store.
+struct Run {
+    Run(const QString &dir, const std::shared_ptr<MemoryVault::Shared> &vault)
+        : state(dir, std::make_unique<MemoryVault>(vault), u"it-IT"_s)
+    {
+        QCoro::waitFor(state.tokens().load());
+    }
+    void useServer(const QString &server)
+    {
+        PreferencesPatch patch;
+        patch.server = server;
+        state.prefs().set(patch);
+    }
+    void keep(bool on)
+    {
+        PreferencesPatch patch;
+        patch.keepSignedIn = on;
+        state.prefs().set(patch);
+    }
+    void settle() { QCoro::waitFor(state.tokens().waitUntilWritten()); }
+
+    LocalState state;
+};
+
+} // namespace
+
+class LocalStoresTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<MemoryVault::Shared> m_vault;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_vault = std::make_shared<MemoryVault::Shared>();
+    }
+
+    void tokensScopedToTheirServer()
+    {
+        Run run(m_dir->path(), m_vault);
+        run.useServer(kServerA);
+        run.state.tokens().start(tokens(u"a1"_s), true);
+        QCOMPARE(accessOf(run.state.tokens().get()), u"a1"_s);
+        QCOMPARE(run.state.tokens().get()->value("scope"_L1).toString(), kServerA);
+
+        run.useServer(kServerB);
+        QVERIFY(!run.state.tokens().get());
+        run.useServer(kServerA);
+        QCOMPARE(accessOf(run.state.tokens().get()), u"a1"_s);
+    }
+
+    void persistentEntryOfAnotherServerHidesPerRunEntry()
+    {
+        Run run(m_dir->path(), m_vault);
+        run.useServer(kServerB);
+        run.state.tokens().start(tokens(u"b1"_s), true);
+        run.useServer(kServerA);
+        run.state.perRun().write(u"tokens"_s, [] {
+            QJsonObject record = tokens(u"a1"_s);
+            record.insert(u"scope"_s, kServerA);
+            return record;
+        }());
+        QVERIFY(!run.state.tokens().get());
+    }
+
+    // Where `set` (a refresh) puts tokens, given where the sign-in put them.
+    void refreshStaysWhereSignInPutThem_data()
+    {
+        QTest::addColumn<int>("signIn"); // 0 none, 1 kept, 2 not kept
+        QTest::addColumn<bool>("keepPreference");
+        QTest::addColumn<bool>("expectPersistent");
+        QTest::newRow("not kept, preference on") << 2 << true << false;
+        QTest::newRow("kept, preference off") << 1 << false << true;
+        QTest::newRow("no tokens, preference on") << 0 << true << true;
+        QTest::newRow("no tokens, preference off") << 0 << false << false;
+    }
+    void refreshStaysWhereSignInPutThem()
+    {
+        QFETCH(int, signIn);
+        QFETCH(bool, keepPreference);
+        QFETCH(bool, expectPersistent);
+        {
+            Run run(m_dir->path(), m_vault);
+            run.keep(keepPreference);
+            if (signIn != 0)
+                run.state.tokens().start(tokens(u"first"_s), signIn == 1);
+            run.state.tokens().set(tokens(u"refreshed"_s));
+            QCOMPARE(accessOf(run.state.tokens().get()), u"refreshed"_s);
+            run.settle();
+        }
+        // The next start finds the tokens only if they went to the persistent place.
+        Run next(m_dir->path(), m_vault);
+        QCOMPARE(accessOf(next.state.tokens().get()),
+                 expectPersistent ? u"refreshed"_s : QString());
+    }
+
+    void clearRemovesBothAndSurvivesRestart()
+    {
+        {
+            Run run(m_dir->path(), m_vault);
+            run.state.tokens().start(tokens(u"a"_s), true);
+            run.settle();
+            QVERIFY(run.state.persistent().read(u"tokens"_s));
+            run.state.tokens().clear();
+            QVERIFY(!run.state.tokens().get());
+            run.settle();
+            QVERIFY(!run.state.persistent().read(u"tokens"_s));
+        }
+        QVERIFY(!m_vault->secret);
+        Run next(m_dir->path(), m_vault);
+        QVERIFY(!next.state.tokens().get());
+    }
+
+    // Without a credential store, "keep me signed in" cannot be honoured: tokens stay in memory
+    // for this run and nothing secret reaches the file.
+    void unreachableCredentialStoreKeepsTokensForThisRunOnly()
+    {
+        m_vault->reachable = false;
+        {
+            Run run(m_dir->path(), m_vault);
+            QVERIFY(!run.state.tokens().canKeepSignedIn());
+            run.state.tokens().start(tokens(u"secret-access"_s), true);
+            run.state.tokens().set(tokens(u"secret-refreshed"_s));
+            run.settle();
+            QCOMPARE(accessOf(run.state.tokens().get()), u"secret-refreshed"_s);
+        }
+        m_vault->reachable = true;
+        Run next(m_dir->path(), m_vault);
+        QVERIFY(!next.state.tokens().get());
+        QVERIFY(!m_vault->secret);
+    }
+
+    void refusedWriteMovesTokensToThisRun()
+    {
+        m_vault->refuseWrites = true;
+        Run run(m_dir->path(), m_vault);
+        run.state.tokens().start(tokens(u"a"_s), true);
+        run.settle();
+        QVERIFY(!run.state.tokens().canKeepSignedIn());
+        QCOMPARE(accessOf(run.state.tokens().get()), u"a"_s);
+        QVERIFY(run.state.perRun().read(u"tokens"_s));
+        QVERIFY(!run.state.persistent().read(u"tokens"_s));
+    }
+
+    // A sign-out whose delete never reached the credential store must not sign the user back
+    // in at the next start.
+    void leftoverSecretWithoutStampIsNotResurrected()
+    {
+        m_vault->secret = QJsonDocument([] {
+                              QJsonObject record = tokens(u"old"_s);
+                              record.insert(u"scope"_s, kDefaultServer.toString());
+                              return record;
+                          }())
+                              .toJson();
+        Run run(m_dir->path(), m_vault);
+        QVERIFY(!run.state.tokens().get());
+        run.settle();
+        QVERIFY(!m_vault->secret);
+    }
+
+    void eventStatePerUserAndServer()
+    {
+        Run run(m_dir->path(), m_vault);
+        const EventState fresh = run.state.eventState().get(u"7"_s);
+        QCOMPARE(fresh.cursor, 0);
+        QVERIFY(fresh.seen.isEmpty());
+
+        EventState state;
+        state.cursor = 1234567890123;
+        state.seen.insert(u"42"_s, 17);
+        run.state.eventState().set(u"7"_s, state);
+        QCOMPARE(run.state.eventState().get(u"7"_s), state);
+        QCOMPARE(run.state.eventState().get(u"8"_s), EventState());
+
+        run.useServer(kServerB);
+        QCOMPARE(run.state.eventState().get(u"7"_s), EventState());
+        QVERIFY(run.state.persistent().read(u"state:https://b.example/:7"_s) == std::nullopt);
+        run.state.eventState().set(u"7"_s, EventState{5, {}});
+        QVERIFY(run.state.persistent().read(u"state:https://b.example/:7"_s));
+    }
+
+    void draftsPerFlowUserAndServer()
+    {
+        Run run(m_dir->path(), m_vault);
+        const QJsonObject draft{{u"id"_s, u"d1"_s}, {u"step"_s, 2}};
+        run.state.drafts().clear(DraftFlow::Tuning, u"7"_s);
+        QVERIFY(!run.state.drafts().get(DraftFlow::Tuning, u"7"_s));
+
+        run.state.drafts().set(DraftFlow::Tuning, u"7"_s, draft);
+        QCOMPARE(run.state.drafts().get(DraftFlow::Tuning, u"7"_s), draft);
+        QVERIFY(!run.state.drafts().get(DraftFlow::Immo, u"7"_s));
+        QVERIFY(!run.state.drafts().get(DraftFlow::Tuning, u"8"_s));
+        QVERIFY(run.state.persistent().read(
+            u"draft:tuning:"_s + kDefaultServer.toString() + u":7"_s));
+
+        run.useServer(kServerA);
+        QVERIFY(!run.state.drafts().get(DraftFlow::Tuning, u"7"_s));
+        run.state.drafts().clear(DraftFlow::Heavy, u"7"_s);
+        run.useServer(kDefaultServer.toString());
+        QCOMPARE(run.state.drafts().get(DraftFlow::Tuning, u"7"_s), draft);
+
+        run.state.drafts().clear(DraftFlow::Tuning, u"7"_s);
+        QVERIFY(!run.state.drafts().get(DraftFlow::Tuning, u"7"_s));
+    }
+
+    // Garbage bytes where the store should be: the program starts with defaults, keeps the
+    // damaged file aside, and saves again.
+    void corruptedFileYieldsDefaultsAndRecovers()
+    {
+        const QString path = QDir(m_dir->path()).filePath(LocalState::kFileName.toString());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray garbage;
+            for (int i = 0; i < 8192; ++i)
+                garbage.append(char((i * 7919) % 251));
+            file.write(garbage);
+        }
+        {
+            Run run(m_dir->path(), m_vault);
+            QCOMPARE(run.state.prefs().get(), Preferences::defaults(u"it-IT"_s));
+            run.keep(false);
+        }
+        Run next(m_dir->path(), m_vault);
+        QCOMPARE(next.state.prefs().get().keepSignedIn, false);
+        const QStringList aside = QDir(m_dir->path()).entryList({u"*.corrupt-*"_s});
+        QCOMPARE(aside.size(), 1);
+    }
+
+    void unopenableStoreNeverFails()
+    {
+        // A folder where the file should be: nothing can be read or written, nothing crashes.
+        const QString path = QDir(m_dir->path()).filePath(LocalState::kFileName.toString());
+        QVERIFY(QDir().mkpath(path));
+        SqliteStore store(path);
+        QVERIFY(!store.isOpen());
+        store.write(u"prefs"_s, QJsonObject{{u"sound"_s, false}});
+        QVERIFY(!store.read(u"prefs"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalStoresTest)
+#include "tst_localstores.moc"
