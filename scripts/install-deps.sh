@@ -17,7 +17,7 @@ packages=(
   # integration and cross-checks
   openssl curl xdotool
   # benchmarks
-  libbenchmark-dev hyperfine time
+  libbenchmark-dev hyperfine time python3
 )
 
 missing=()
