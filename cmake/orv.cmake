@@ -59,7 +59,7 @@ function(orv_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     orv_target_defaults(${name})
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set(_env "QT_QPA_PLATFORM=offscreen" "ORV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
         "QT_LOGGING_RULES=*.debug=false")
     list(APPEND _env ${ARG_ENV})

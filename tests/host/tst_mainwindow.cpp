@@ -73,6 +73,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage frame = window.grab().toImage();
+        // Kept for a person to look at.
+        QDir().mkpath(u"screenshots"_s);
+        frame.save(u"screenshots/main-window.png"_s);
         QCOMPARE(frame.pixel(3, 3), theme::kBackground);
         QCOMPARE(frame.pixel(frame.width() - 3, frame.height() - 3), theme::kBackground);
     }
