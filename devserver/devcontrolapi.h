@@ -1,0 +1,33 @@
+#pragma once
+
+#include "router.h"
+
+namespace orvdev {
+
+class FaultInjector;
+class ServerState;
+
+// The control API for tests and demos under /_dev/ (no token; the server only listens on the
+// loopback interface):
+//   POST   /_dev/faults   {method, path, count, status, body, delayMs, drop} -> 201 {id}
+//   GET    /_dev/faults   the rules still waiting for requests
+//   DELETE /_dev/faults   forgets every rule
+//   GET    /_dev/outbox[?to=address]  [{to, kind, code, sentAt}] in the order sent
+//   POST   /_dev/reset    back to the seeded state: accounts, mail, no sessions, files or faults
+class DevControlApi final {
+public:
+    DevControlApi(ServerState &state, FaultInjector &faults);
+    void addRoutes(Router &router);
+
+private:
+    Reply addFault(const Call &call);
+    Reply listFaults(const Call &call);
+    Reply clearFaults(const Call &call);
+    Reply outbox(const Call &call);
+    Reply reset(const Call &call);
+
+    ServerState &m_state;
+    FaultInjector &m_faults;
+};
+
+} // namespace orvdev

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "accountapi.h"
+#include "authapi.h"
+#include "devcontrolapi.h"
+#include "faultinjector.h"
+#include "filesapi.h"
+#include "profileapi.h"
+#include "router.h"
+#include "serverstate.h"
+
+#include <QtHttpServer/QAbstractHttpServer>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QHttpServerResponder;
+QT_END_NAMESPACE
+
+namespace orvdev {
+
+// The HTTP front of the local server. Every request goes through the same steps:
+//   1. /_dev/ requests go straight to the control API;
+//   2. a matching fault rule answers instead of the server (or delays, or drops the connection);
+//   3. /api requests without "X-Orvanta-Wallets: 2" are refused with 426 `upgrade_required`;
+//   4. the route's handler answers; an unknown path answers 404 `not_found`.
+// Lives on the thread that runs the event loop, like everything it owns.
+class DevServer final : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit DevServer(const Options &options, QObject *parent = nullptr);
+    ~DevServer() override;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    using ResponderPtr = std::shared_ptr<QHttpServerResponder>;
+
+    void applyFault(const FaultInjector::Fault &fault, Request request, ResponderPtr responder);
+    [[nodiscard]] Reply serve(const Request &request);
+    static void send(QHttpServerResponder &responder, const Reply &reply);
+
+    ServerState m_state;
+    FaultInjector m_faults;
+    AuthApi m_auth;
+    AccountApi m_accounts;
+    ProfileApi m_profile;
+    FilesApi m_files;
+    DevControlApi m_control;
+    Router m_apiRouter;
+    Router m_controlRouter;
+};
+
+} // namespace orvdev

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "router.h"
+
+namespace orvdev {
+
+class ServerState;
+
+// Uploads and downloads (both signed in):
+//   POST /api/files?kind=original|chat&name=...  raw bytes as the body -> 201 file reference
+//   GET  /api/files/{id}  the bytes, with Content-Length and X-Checksum-Sha256
+// A file can be downloaded by the account that uploaded it and by administrators; to anyone
+// else it does not exist.
+class FilesApi final {
+public:
+    static constexpr qint64 kMaxFileSize = 134217728;    // 128 MiB
+    static constexpr qint64 kMaxPlainFileSize = 16777216; // above this, only archives
+    static constexpr qsizetype kMaxNameLength = 255;
+
+    explicit FilesApi(ServerState &state);
+    void addRoutes(Router &router);
+
+    // Whether the bytes start with the signature of the archive type the name's extension
+    // claims (zip, rar or 7z).
+    [[nodiscard]] static bool isSignedArchive(const QString &name, const QByteArray &bytes);
+
+private:
+    Reply upload(const Call &call);
+    Reply download(const Call &call);
+
+    ServerState &m_state;
+};
+
+} // namespace orvdev
