@@ -2,6 +2,7 @@
 
 #include "core/storage/keyvaluestore.h"
 #include "core/storage/preferencestore.h"
+#include "core/storage/randomid.h"
 #include "core/storage/secretvault.h"
 
 #include <QtCore/QDateTime>
@@ -64,7 +65,8 @@ QCoro::Task<void> TokenStore::load()
         co_return;
     // Without the stamp the record was meant to be gone (a sign-out whose delete failed):
     // never resurrect it, and try the delete again.
-    if (m_persistent.read(kKey.toString())) {
+    m_knownStamp = m_persistent.read(kKey.toString());
+    if (m_knownStamp) {
         m_persistentRecord = decode(result.secret);
     } else {
         ++m_version;
@@ -77,6 +79,34 @@ QCoro::Task<void> TokenStore::waitUntilWritten()
     QPointer<TokenStore> self(this);
     while (self && m_writing)
         co_await qCoro(this, &TokenStore::written);
+}
+
+QCoro::Task<void> TokenStore::syncFromOtherCopies()
+{
+    QPointer<TokenStore> self(this);
+    co_await waitUntilWritten();
+    if (!self || !m_vaultAvailable)
+        co_return;
+    const std::optional<QJsonObject> stamp = m_persistent.read(kKey.toString());
+    if (stamp == m_knownStamp)
+        co_return;
+    m_knownStamp = stamp;
+    const quint64 version = m_version;
+    std::optional<QJsonObject> record;
+    if (stamp) {
+        const SecretVault::ReadResult result = co_await m_vault.read();
+        if (!self)
+            co_return;
+        if (result.status == SecretVault::ReadStatus::Unavailable)
+            co_return;
+        if (result.status == SecretVault::ReadStatus::Found)
+            record = decode(result.secret);
+    }
+    // Our own change made while reading is newer than what we read.
+    if (version != m_version)
+        co_return;
+    m_persistentRecord = std::move(record);
+    Q_EMIT changed();
 }
 
 std::optional<QJsonObject> TokenStore::get() const
@@ -161,10 +191,11 @@ QCoro::Task<void> TokenStore::writeThrough()
         // The stamp says "the credential store holds tokens"; it goes even when a delete
         // failed, so the leftover record is ignored (and deleted) at the next start.
         if (snapshot)
-            m_persistent.write(kKey.toString(),
-                               QJsonObject{{u"changedAt"_s, QDateTime::currentMSecsSinceEpoch()}});
+            m_knownStamp = QJsonObject{{u"changedAt"_s, QDateTime::currentMSecsSinceEpoch()},
+                                       {u"change"_s, randomId()}};
         else
-            m_persistent.remove(kKey.toString());
+            m_knownStamp.reset();
+        m_persistent.write(kKey.toString(), m_knownStamp);
         break;
     }
     m_writing = false;

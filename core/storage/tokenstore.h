@@ -39,6 +39,10 @@ public:
     // Resolves when every change made so far has reached the credential store (or failed).
     [[nodiscard]] QCoro::Task<void> waitUntilWritten();
 
+    // Picks up a change another running copy made (its stamp differs from the one we know):
+    // re-reads the credential store and emits `changed`. Waits for our own pending writes first.
+    [[nodiscard]] QCoro::Task<void> syncFromOtherCopies();
+
     [[nodiscard]] bool canKeepSignedIn() const { return m_vaultAvailable; }
 
     // The token record when it is scoped to the current server, else nothing. The persistent
@@ -71,6 +75,8 @@ private:
     const PreferenceStore &m_prefs;
 
     std::optional<QJsonObject> m_persistentRecord;
+    // The change stamp as we last wrote or read it.
+    std::optional<QJsonObject> m_knownStamp;
     bool m_vaultAvailable = false;
     bool m_loaded = false;
     bool m_writing = false;

@@ -1,0 +1,304 @@
+#include "core/api/apiclient.h"
+
+#include "core/api/refreshlock.h"
+#include "core/api/replyhelpers.h"
+#include "core/storage/preferencestore.h"
+#include "core/storage/tokenstore.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+using detail::ReplyPtr;
+using detail::Response;
+using detail::readResponse;
+
+namespace {
+
+constexpr auto kAccessToken = "accessToken"_L1;
+
+bool isLocalHost(const QString &host)
+{
+    return host == u"localhost"_s || host == u"127.0.0.1"_s || host == u"::1"_s;
+}
+
+} // namespace
+
+struct ApiClient::Flight {
+    bool done = false;
+    std::optional<QString> token;
+    std::exception_ptr error;
+};
+
+ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens,
+                     const PreferenceStore &prefs, QObject *parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_tokens(tokens)
+    , m_prefs(prefs)
+    , m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+ApiError ApiClient::errorFromResponse(int status, const QByteArray &body)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error == QJsonParseError::NoError && document.isObject()) {
+        const QJsonObject object = document.object();
+        const QString code = object.value("code"_L1).toString();
+        if (!code.isEmpty()) {
+            const QJsonValue message = object.value("message"_L1);
+            return {code, message.isString() ? message.toString() : code, status};
+        }
+    }
+    switch (status) {
+    case 401:
+        return {u"session"_s, QString::fromUtf16(apimessages::kSession), status};
+    case 429:
+        return {u"rate_limit"_s, QString::fromUtf16(apimessages::kRateLimit), status};
+    case 413:
+        return {u"file_too_large"_s, QString::fromUtf16(apimessages::kFileTooLarge), status};
+    default:
+        return {u"network"_s, apimessages::serverError(status), status};
+    }
+}
+
+ApiError ApiClient::networkError()
+{
+    return {u"network"_s, QString::fromUtf16(apimessages::kNetwork), 0};
+}
+
+ApiError ApiClient::sessionExpired()
+{
+    return {u"session"_s, QString::fromUtf16(apimessages::kSession), 401};
+}
+
+void ApiClient::setSignedOutHandler(std::function<void()> handler)
+{
+    m_signedOut = std::move(handler);
+}
+
+void ApiClient::dropTokens()
+{
+    m_tokens.clear();
+    notifySignedOut();
+}
+
+void ApiClient::notifySignedOut()
+{
+    if (m_signedOut)
+        m_signedOut();
+}
+
+QUrl ApiClient::apiUrl(const QString &path) const
+{
+    QUrl url(m_prefs.serverBase() + u"/api"_s + path);
+    const bool allowed = url.isValid()
+        && (url.scheme() == u"https"_s || (url.scheme() == u"http"_s && isLocalHost(url.host())));
+    if (!allowed)
+        throw networkError();
+    return url;
+}
+
+QNetworkRequest ApiClient::baseRequest(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader(kWalletsHeader, kWalletsVersion);
+    request.setTransferTimeout(kTimeoutMs);
+    // Cookies play no part in this protocol.
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    return request;
+}
+
+bool ApiClient::isAboutToExpire(const QJsonObject &record) const
+{
+    const QDateTime expiry =
+        QDateTime::fromString(record.value("expiresAt"_L1).toString(), Qt::ISODateWithMs);
+    if (!expiry.isValid())
+        return false;
+    return m_now().msecsTo(expiry) < kExpiryMarginMs;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::getAccessToken()
+{
+    const std::optional<QJsonObject> record = m_tokens.get();
+    if (!record)
+        co_return std::nullopt;
+    if (!isAboutToExpire(*record))
+        co_return record->value(kAccessToken).toString();
+    co_return co_await refreshAccessToken();
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::refreshAccessToken(std::optional<QString> rejected)
+{
+    // Every caller during a running refresh shares its outcome, whatever token it rejected.
+    if (m_flight) {
+        const std::shared_ptr<Flight> flight = m_flight;
+        while (!flight->done)
+            co_await qCoro(this, &ApiClient::refreshEnded);
+        if (flight->error)
+            std::rethrow_exception(flight->error);
+        co_return flight->token;
+    }
+
+    const auto flight = std::make_shared<Flight>();
+    m_flight = flight;
+    try {
+        flight->token = co_await refreshBody(std::move(rejected));
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    flight->done = true;
+    if (m_flight == flight)
+        m_flight.reset();
+    Q_EMIT refreshEnded();
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return flight->token;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::refreshBody(std::optional<QString> rejected)
+{
+    // Held until the new tokens are stored, so a copy waiting for the lock finds them.
+    const std::unique_ptr<RefreshLock> lock = co_await RefreshLock::acquire();
+    co_await m_tokens.syncFromOtherCopies();
+
+    const std::optional<QJsonObject> record = m_tokens.get();
+    if (!record)
+        co_return std::nullopt;
+    const QString current = record->value(kAccessToken).toString();
+    // Another refresh (here or in another copy) already replaced the rejected token.
+    if (!isAboutToExpire(*record) && (!rejected || current != *rejected))
+        co_return current;
+
+    const QString refreshToken = record->value("refreshToken"_L1).toString();
+    std::optional<QString> token = co_await postRefresh(refreshToken);
+    co_await m_tokens.waitUntilWritten();
+    co_return token;
+}
+
+QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
+{
+    QNetworkRequest request = baseRequest(apiUrl(u"/auth/refresh"_s));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{u"token"_s, refreshToken}}).toJson(QJsonDocument::Compact);
+    const ReplyPtr reply(m_network.post(request, body));
+    co_await reply.get();
+
+    const Response response = readResponse(*reply);
+    if (!response.received)
+        throw networkError();
+    if (!response.ok()) {
+        const ApiError error = errorFromResponse(response.status, response.body);
+        if (response.status == 401 || response.status == 403)
+            dropTokens();
+        throw error;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (!document.isObject())
+        throw DecodeError();
+    const QJsonObject tokens = document.object();
+    m_tokens.set(tokens);
+    co_return tokens.value(kAccessToken).toString();
+}
+
+QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, RequestOptions options)
+{
+    const QPointer<AbortSignal> signal = options.signal;
+    std::optional<QString> token;
+    if (options.auth) {
+        token = co_await getAccessToken();
+        if (!token) {
+            notifySignedOut();
+            throw sessionExpired();
+        }
+    }
+
+    const QUrl url = apiUrl(path);
+    const QByteArray method =
+        (options.method ? *options.method : options.body ? u"POST"_s : u"GET"_s).toLatin1();
+    QByteArray payload;
+    if (options.body) {
+        const QJsonValue &body = *options.body;
+        // QJsonDocument holds only objects and arrays; wrap scalars in an array and strip it.
+        payload = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact);
+        payload = payload.mid(1, payload.size() - 2);
+    }
+
+    // One round trip; throws when no response arrives.
+    auto send = [&](const std::optional<QString> &bearer) -> QCoro::Task<Response> {
+        if (signal && signal->isAborted())
+            throw CancelledError();
+        QNetworkRequest request = baseRequest(url);
+        request.setRawHeader("Accept", "application/json");
+        if (options.body)
+            request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        if (bearer)
+            request.setRawHeader("Authorization", "Bearer " + bearer->toUtf8());
+        const ReplyPtr reply(options.body ? m_network.sendCustomRequest(request, method, payload)
+                                          : m_network.sendCustomRequest(request, method));
+        QMetaObject::Connection cancel;
+        if (signal)
+            cancel = connect(signal, &AbortSignal::aborted, reply.get(), &QNetworkReply::abort);
+        co_await reply.get();
+        disconnect(cancel);
+        Response response = readResponse(*reply);
+        if (!response.received) {
+            if (signal && signal->isAborted())
+                throw CancelledError();
+            throw networkError();
+        }
+        co_return response;
+    };
+
+    Response response = co_await send(token);
+
+    if (options.auth && response.status == 401) {
+        // Whatever makes the refresh fail, the outcome is the same: no new token.
+        std::optional<QString> renewed;
+        try {
+            renewed = co_await refreshAccessToken(token);
+        } catch (...) {
+            renewed.reset();
+        }
+        if (renewed)
+            response = co_await send(renewed);
+        if (!renewed || response.status == 401) {
+            const ApiError error = errorFromResponse(response.status, response.body);
+            dropTokens();
+            throw error;
+        }
+    }
+
+    if (!response.ok()) {
+        const ApiError error = errorFromResponse(response.status, response.body);
+        if (options.auth && error.code() == u"suspended"_s)
+            dropTokens();
+        throw error;
+    }
+
+    if (response.body.isEmpty())
+        co_return std::nullopt;
+    // Scalars are valid JSON bodies too; parse inside an array for the same reason as above.
+    QJsonParseError parseError{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson("[" + response.body + "]", &parseError);
+    if (parseError.error != QJsonParseError::NoError || document.array().size() != 1)
+        throw DecodeError();
+    co_return document.array().first();
+}
+
+} // namespace orv

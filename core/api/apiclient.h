@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/api/abortsignal.h"
+#include "core/api/apierror.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkRequest>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace orv {
+
+class PreferenceStore;
+class TokenStore;
+
+struct RequestOptions {
+    // "GET" without a body, "POST" with one, unless given.
+    std::optional<QString> method;
+    std::optional<QJsonValue> body;
+    // Attach the bearer token and apply the token rules (refresh, sign-out).
+    bool auth = true;
+    QPointer<AbortSignal> signal;
+};
+
+// Every JSON call to the server goes through `apiRequest`: it builds the URL from the server
+// base, sets the headers, attaches the bearer token, refreshes an expiring or rejected token
+// once, signs the user out when the server no longer accepts the tokens, and turns every failure
+// into an ApiError (or CancelledError when the request's signal fired, DecodeError for a success
+// body that is not JSON).
+//
+// Refreshes are single-flight within the process and run under the per-user lock file
+// "orv-token-refresh" across processes, so a refresh token is spent once. UI thread only.
+class ApiClient final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kExpiryMarginMs = 60'000;
+    static constexpr int kTimeoutMs = 100'000;
+    static constexpr char kWalletsHeader[] = "X-Orvanta-Wallets";
+    static constexpr char kWalletsVersion[] = "2";
+
+    ApiClient(QNetworkAccessManager &network, TokenStore &tokens, const PreferenceStore &prefs,
+              QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    // `path` begins with "/" and is relative to the API root; a query string is part of it.
+    // Resolves to the decoded body, or nothing when the body is empty.
+    [[nodiscard]] QCoro::Task<std::optional<QJsonValue>> apiRequest(QString path,
+                                                                   RequestOptions options = {});
+    // The access token to use now (refreshed first when about to expire), or nothing when no
+    // tokens are stored for the current server.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> getAccessToken();
+    // A new access token, or nothing when the user was signed out meanwhile. `rejected` is the
+    // token the server has just refused, if any.
+    [[nodiscard]] QCoro::Task<std::optional<QString>>
+    refreshAccessToken(std::optional<QString> rejected = std::nullopt);
+
+    [[nodiscard]] static ApiError errorFromResponse(int status, const QByteArray &body);
+    [[nodiscard]] static ApiError networkError();
+    [[nodiscard]] static ApiError sessionExpired();
+
+    // Replaces the callback run whenever the client drops tokens the server refused.
+    void setSignedOutHandler(std::function<void()> handler);
+    // Clears the tokens and runs the signed-out handler.
+    void dropTokens();
+    // Runs the signed-out handler only (no tokens were there to drop).
+    void notifySignedOut();
+
+    [[nodiscard]] QNetworkAccessManager &network() { return m_network; }
+    // serverBase + "/api" + path, refused (networkError) when it would be plain HTTP to a
+    // machine other than this one.
+    [[nodiscard]] QUrl apiUrl(const QString &path) const;
+    // A request with the wallet-version header and the client's time-out.
+    [[nodiscard]] static QNetworkRequest baseRequest(const QUrl &url);
+
+    [[nodiscard]] bool isAboutToExpire(const QJsonObject &record) const;
+    // For tests: the clock the expiry test reads.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+Q_SIGNALS:
+    // A refresh started by this object ended (success or failure).
+    void refreshEnded();
+
+private:
+    struct Flight;
+
+    [[nodiscard]] QCoro::Task<std::optional<QString>> refreshBody(std::optional<QString> rejected);
+    [[nodiscard]] QCoro::Task<std::optional<QString>> postRefresh(QString refreshToken);
+
+    QNetworkAccessManager &m_network;
+    TokenStore &m_tokens;
+    const PreferenceStore &m_prefs;
+    std::function<void()> m_signedOut;
+    std::function<QDateTime()> m_now;
+    std::shared_ptr<Flight> m_flight;
+};
+
+} // namespace orv

@@ -1,0 +1,261 @@
+#include "core/transfer/filetransfer.h"
+
+#include "core/api/apiclient.h"
+#include "core/api/replyhelpers.h"
+#include "core/storage/preferencestore.h"
+#include "core/transfer/savebridge.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtNetwork/QNetworkAccessManager>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+using detail::ReplyPtr;
+
+namespace {
+
+struct Signature {
+    QLatin1StringView extension;
+    QByteArray bytes;
+};
+
+const std::array<Signature, 6> &archiveSignatures()
+{
+    static const std::array<Signature, 6> signatures{{
+        {"zip"_L1, QByteArray::fromHex("504B0304")},
+        {"zip"_L1, QByteArray::fromHex("504B0506")},
+        {"zip"_L1, QByteArray::fromHex("504B0708")},
+        {"rar"_L1, QByteArray::fromHex("526172211A0700")},
+        {"rar"_L1, QByteArray::fromHex("526172211A070100")},
+        {"7z"_L1, QByteArray::fromHex("377ABCAF271C")},
+    }};
+    return signatures;
+}
+
+ApiError transferCancelled()
+{
+    return {u"cancelled"_s, QString::fromUtf16(apimessages::kTransferCancelled), 0};
+}
+
+ApiError transferInterrupted()
+{
+    return {u"network"_s, QString::fromUtf16(apimessages::kTransferInterrupted), 0};
+}
+
+QJsonObject objectOrEmpty(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    return document.isObject() ? document.object() : QJsonObject();
+}
+
+} // namespace
+
+FileRef FileRef::fromJson(const QJsonObject &json)
+{
+    const QJsonValue id = json.value("id"_L1);
+    return {id.isDouble() ? QString::number(id.toInteger()) : id.toString(),
+            json.value("name"_L1).toString(), json.value("size"_L1).toInteger(),
+            json.value("sha256"_L1).toString()};
+}
+
+LocalFile LocalFile::fromPath(const QString &path)
+{
+    const QFileInfo info(path);
+    return {info.absoluteFilePath(), info.fileName(), info.size()};
+}
+
+std::optional<QString> checkUploadFile(const LocalFile &file)
+{
+    if (file.size > kMaxUploadBytes)
+        return u"file_too_large"_s;
+    if (file.size <= kMaxAnyTypeBytes)
+        return std::nullopt;
+
+    const QString lower = file.name.toLower();
+    const qsizetype dot = lower.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? lower : lower.mid(dot + 1);
+    QFile content(file.path);
+    const QByteArray head = content.open(QIODevice::ReadOnly) ? content.read(8) : QByteArray();
+    for (const Signature &signature : archiveSignatures()) {
+        if (extension == signature.extension && head.startsWith(signature.bytes))
+            return std::nullopt;
+    }
+    return u"archive_required"_s;
+}
+
+QString suggestedFileName(const QString &name)
+{
+    const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const QString last = name.mid(cut + 1);
+    return last.isEmpty() ? u"download"_s : last;
+}
+
+FileTransfer::FileTransfer(ApiClient &api, SaveBridge &bridge, const PreferenceStore &prefs,
+                           QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_bridge(bridge)
+    , m_prefs(prefs)
+{
+}
+
+QCoro::Task<QString> FileTransfer::requireToken()
+{
+    const std::optional<QString> token = co_await m_api.getAccessToken();
+    if (!token) {
+        m_api.notifySignedOut();
+        throw ApiClient::sessionExpired();
+    }
+    co_return *token;
+}
+
+QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
+                                                  ProgressListener progress,
+                                                  QPointer<AbortSignal> signal)
+{
+    const QString token = co_await requireToken();
+    if (signal && signal->isAborted())
+        throw transferCancelled();
+
+    const QUrl url = m_api.apiUrl(u"/files?kind="_s + QString::fromLatin1(QUrl::toPercentEncoding(kind))
+                                  + u"&name="_s
+                                  + QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
+    // The body is read from disk as it is sent: never the whole file in memory.
+    QFile content(file.path);
+    if (!content.open(QIODevice::ReadOnly))
+        throw transferInterrupted();
+
+    QNetworkRequest request = ApiClient::baseRequest(url);
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, content.size());
+    const ReplyPtr reply(m_api.network().post(request, &content));
+    if (progress) {
+        connect(reply.get(), &QNetworkReply::uploadProgress, this,
+                [&progress](qint64 sent, qint64 total) {
+                    progress(total > 0 ? double(sent) / double(total) : 0.0);
+                });
+    }
+    if (signal)
+        connect(signal, &AbortSignal::aborted, reply.get(), &QNetworkReply::abort);
+    co_await reply.get();
+
+    const int status = detail::statusOf(*reply);
+    if (signal && signal->isAborted() && reply->error() == QNetworkReply::OperationCanceledError)
+        throw transferCancelled();
+    if (status == 0)
+        throw transferInterrupted();
+
+    const QJsonObject body = objectOrEmpty(reply->readAll());
+    if (status >= 200 && status <= 299) {
+        if (progress)
+            progress(1.0);
+        co_return body;
+    }
+    if (status == 401)
+        m_api.dropTokens();
+    QString code = body.value("code"_L1).toString();
+    if (code.isEmpty())
+        code = status == 413 ? u"file_too_large"_s : u"network"_s;
+    const QJsonValue message = body.value("message"_L1);
+    throw ApiError(code,
+                   message.isString() ? message.toString() : apimessages::uploadIncomplete(status),
+                   status);
+}
+
+QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString expectedSha256,
+                                             ProgressListener progress,
+                                             QPointer<AbortSignal> signal)
+{
+    const QString token = co_await requireToken();
+    if (signal && signal->isAborted())
+        throw transferCancelled();
+
+    QNetworkRequest request = ApiClient::baseRequest(m_api.apiUrl(path));
+    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    const ReplyPtr reply(m_api.network().get(request));
+
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray bytes;
+    qint64 expectedSize = 0;
+    bool answered = false;
+    connect(reply.get(), &QNetworkReply::metaDataChanged, this, [&] {
+        answered = detail::statusOf(*reply) != 0;
+        bool numeric = false;
+        const qint64 length = reply->rawHeader("Content-Length").toLongLong(&numeric);
+        expectedSize = numeric && length > 0 ? length : 0;
+        if (expectedSize > 0 && expectedSize <= kMaxUploadBytes * 4)
+            bytes.reserve(expectedSize);
+    });
+    connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
+        const QByteArray piece = reply->readAll();
+        // Hashing piece by piece keeps each step short on the UI thread.
+        hash.addData(piece);
+        bytes.append(piece);
+        if (progress)
+            progress(expectedSize > 0 ? std::min(1.0, double(bytes.size()) / double(expectedSize))
+                                      : 0.0);
+    });
+    if (signal)
+        connect(signal, &AbortSignal::aborted, reply.get(), &QNetworkReply::abort);
+    co_await reply.get();
+
+    const int status = detail::statusOf(*reply);
+    const bool cancelled = signal && signal->isAborted();
+    if (status == 0 || !answered) {
+        if (cancelled)
+            throw transferCancelled();
+        throw ApiClient::networkError();
+    }
+    if (cancelled)
+        throw CancelledError();
+    const QByteArray rest = reply->readAll();
+    hash.addData(rest);
+    bytes.append(rest);
+    if (status < 200 || status > 299)
+        throw ApiClient::errorFromResponse(status, bytes);
+    // A body cut short must never pass for the whole file, checked or not.
+    if (reply->error() != QNetworkReply::NoError)
+        throw ApiClient::networkError();
+
+    QString expected = expectedSha256.isEmpty()
+        ? QString::fromLatin1(reply->rawHeader("X-Checksum-Sha256"))
+        : expectedSha256;
+    expected = expected.trimmed().toLower();
+    if (!expected.isEmpty() && QString::fromLatin1(hash.result().toHex()) != expected)
+        throw ApiError(u"checksum"_s, QString::fromUtf16(apimessages::kChecksum), 0);
+
+    if (progress)
+        progress(1.0);
+    const bool saved = co_await saveFile(std::move(bytes), name);
+    co_return saved;
+}
+
+QCoro::Task<bool> FileTransfer::downloadFile(FileRef file, ProgressListener progress,
+                                             QPointer<AbortSignal> signal)
+{
+    const bool saved = co_await downloadPath(u"/files/"_s + file.id, file.name, file.sha256,
+                                             std::move(progress), signal);
+    co_return saved;
+}
+
+QCoro::Task<bool> FileTransfer::saveFile(QByteArray bytes, QString name)
+{
+    const QString title = m_prefs.get().language == u"en"_s ? u"Save file"_s : u"Salva file"_s;
+    const QByteArray nameHeader = QUrl::toPercentEncoding(suggestedFileName(name));
+    const QByteArray titleHeader = QUrl::toPercentEncoding(title);
+    const std::optional<QString> path =
+        co_await m_bridge.saveDownload(std::move(bytes), nameHeader, titleHeader);
+    co_return path.has_value();
+}
+
+} // namespace orv

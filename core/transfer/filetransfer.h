@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/api/abortsignal.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace orv {
+
+class ApiClient;
+class PreferenceStore;
+class SaveBridge;
+
+// A file stored on the server.
+struct FileRef {
+    QString id;
+    QString name;
+    qint64 size = 0;
+    QString sha256; // may be empty
+
+    [[nodiscard]] static FileRef fromJson(const QJsonObject &json);
+};
+
+// A file on this machine, as chosen for upload.
+struct LocalFile {
+    QString path;
+    QString name;
+    qint64 size = 0;
+
+    [[nodiscard]] static LocalFile fromPath(const QString &path);
+};
+
+inline constexpr qint64 kMaxUploadBytes = 134'217'728;  // 128 MiB
+inline constexpr qint64 kMaxAnyTypeBytes = 16'777'216;  // 16 MiB
+
+// Nothing when the file may be uploaded, otherwise "file_too_large" or "archive_required".
+// Above 16 MiB only ZIP, RAR and 7z archives pass, recognised by extension and first bytes.
+[[nodiscard]] std::optional<QString> checkUploadFile(const LocalFile &file);
+
+// The last segment of `name` after any "/" or "\", or "download" when that is empty.
+[[nodiscard]] QString suggestedFileName(const QString &name);
+
+using ProgressListener = std::function<void(double fraction)>;
+
+// Uploads and downloads with the session's token and the client's error rules. Uploads stream
+// the file from disk; downloads are hashed (SHA-256) as the bytes arrive and handed to the save
+// bridge only once the digest matches. Progress listeners get fractions from 0 to 1 on the UI
+// thread. UI thread only.
+class FileTransfer final : public QObject {
+    Q_OBJECT
+public:
+    FileTransfer(ApiClient &api, SaveBridge &bridge, const PreferenceStore &prefs,
+                 QObject *parent = nullptr);
+
+    // `kind` is "original" or "chat". Resolves to the stored file's record (possibly empty).
+    [[nodiscard]] QCoro::Task<QJsonObject> uploadFile(LocalFile file, QString kind,
+                                                      ProgressListener progress = {},
+                                                      QPointer<AbortSignal> signal = {});
+    // True when the file was saved, false when the user cancelled the save dialog.
+    [[nodiscard]] QCoro::Task<bool> downloadPath(QString path, QString name,
+                                                 QString expectedSha256 = {},
+                                                 ProgressListener progress = {},
+                                                 QPointer<AbortSignal> signal = {});
+    [[nodiscard]] QCoro::Task<bool> downloadFile(FileRef file, ProgressListener progress = {},
+                                                 QPointer<AbortSignal> signal = {});
+    [[nodiscard]] QCoro::Task<bool> saveFile(QByteArray bytes, QString name);
+
+private:
+    [[nodiscard]] QCoro::Task<QString> requireToken();
+
+    ApiClient &m_api;
+    SaveBridge &m_bridge;
+    const PreferenceStore &m_prefs;
+};
+
+} // namespace orv
