@@ -140,9 +140,14 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
     request.setHeader(QNetworkRequest::ContentLengthHeader, content.size());
     const ReplyPtr reply(m_api.network().post(request, &content));
     if (progress) {
+        // Qt reports (0, 0) once more when the body is out; the fraction must never go back.
         connect(reply.get(), &QNetworkReply::uploadProgress, this,
-                [&progress](qint64 sent, qint64 total) {
-                    progress(total > 0 ? double(sent) / double(total) : 0.0);
+                [&progress, reported = 0.0](qint64 sent, qint64 total) mutable {
+                    const double fraction = total > 0 ? double(sent) / double(total) : 0.0;
+                    if (fraction < reported)
+                        return;
+                    reported = fraction;
+                    progress(fraction);
                 });
     }
     if (signal)

@@ -1,0 +1,308 @@
+#include "tests/support/clientfixture.h"
+#include "tests/support/settle.h"
+
+#include <QtTest/QTest>
+
+#include <qcoro/qcorotimer.h>
+
+using namespace Qt::StringLiterals;
+using namespace orv;
+using orvtest::Client;
+using orvtest::settle;
+
+// The API client against a real local server, with its fault injection.
+class ApiClientTest : public QObject {
+    Q_OBJECT
+
+private:
+    ServerProcess m_server;
+    std::unique_ptr<ServerClient> m_control;
+
+    void addFault(const QJsonObject &rule)
+    {
+        QCOMPARE(m_control->post(u"/_dev/faults"_s, rule).status, 201);
+    }
+    QJsonObject freshTokens()
+    {
+        return m_control->signIn(seeded::kCredits, seeded::kCreditsPassword);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        m_control = std::make_unique<ServerClient>(m_server);
+    }
+    void init() { QCOMPARE(m_control->post(u"/_dev/reset"_s, {}).status, 204); }
+
+    void signedInRequestSendsTheHeaders()
+    {
+        Client client(m_server);
+        client.signIn(freshTokens());
+        const auto me = settle(client.api.apiRequest(u"/me"_s));
+        QVERIFY(!me.failed());
+        QCOMPARE((*me.value)->toObject().value("email"_L1).toString(), seeded::kCredits);
+        QCOMPARE(client.network.sent, QStringList{u"GET /api/me"_s});
+    }
+
+    // Failure answers without a usable code are mapped by status.
+    void failureMapping_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QJsonValue>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("code without message")
+            << 409 << QJsonValue(QJsonObject{{u"code"_s, u"case_pending"_s}}) << u"case_pending"_s
+            << u"case_pending"_s;
+        QTest::newRow("text body, 502") << 502 << QJsonValue(u"Bad gateway"_s) << u"network"_s
+                                        << u"Errore del server (502)."_s;
+        QTest::newRow("no code, 429") << 429 << QJsonValue(QJsonObject{}) << u"rate_limit"_s
+                                      << u"Troppe richieste. Attendi qualche secondo e riprova."_s;
+        QTest::newRow("no body, 413") << 413 << QJsonValue() << u"file_too_large"_s
+                                      << u"Il file supera 128 MiB."_s;
+    }
+    void failureMapping()
+    {
+        QFETCH(int, status);
+        QFETCH(QJsonValue, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QJsonObject rule{{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/client/config"_s},
+                         {u"status"_s, status}};
+        if (!body.isNull())
+            rule.insert(u"body"_s, body);
+        addFault(rule);
+        Client client(m_server);
+        RequestOptions options;
+        options.auth = false;
+        const auto outcome = settle(client.api.apiRequest(u"/client/config"_s, options));
+        const auto error = outcome.errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->message(), message);
+        QCOMPARE(error->status(), status);
+        QCOMPARE(client.signedOut, 0);
+    }
+
+    void emptyAnswersGiveNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("200 empty") << 200;
+        QTest::newRow("204") << 204;
+    }
+    void emptyAnswersGiveNothing()
+    {
+        QFETCH(int, status);
+        addFault({{u"path"_s, u"/api/client/config"_s}, {u"status"_s, status}});
+        Client client(m_server);
+        RequestOptions options;
+        options.auth = false;
+        const auto outcome = settle(client.api.apiRequest(u"/client/config"_s, options));
+        QVERIFY(!outcome.failed());
+        QCOMPARE(*outcome.value, std::nullopt);
+    }
+
+    void textSuccessIsADecodeError()
+    {
+        addFault({{u"path"_s, u"/api/client/config"_s}, {u"status"_s, 200},
+                  {u"body"_s, u"<html>portal</html>"_s}});
+        Client client(m_server);
+        RequestOptions options;
+        options.auth = false;
+        QVERIFY(settle(client.api.apiRequest(u"/client/config"_s, options))
+                    .errorAs<DecodeError>());
+    }
+
+    void noTokensSendsNothing()
+    {
+        Client client(m_server);
+        const auto error = settle(client.api.apiRequest(u"/me"_s)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"session"_s);
+        QCOMPARE(error->status(), 401);
+        QCOMPARE(client.signedOut, 1);
+        QVERIFY(client.network.sent.isEmpty());
+    }
+
+    void expiryMargin_data()
+    {
+        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("59 s") << qint64(59) << 1;
+        QTest::newRow("61 s") << qint64(61) << 0;
+    }
+    void expiryMargin()
+    {
+        QFETCH(qint64, expiresIn);
+        QFETCH(int, refreshes);
+        Client client(m_server);
+        const QJsonObject tokens = freshTokens();
+        client.signIn(tokens, expiresIn);
+        QVERIFY(!settle(client.api.apiRequest(u"/me"_s)).failed());
+        QCOMPARE(client.network.count(u"POST /api/auth/refresh"_s), refreshes);
+        QCOMPARE(client.accessToken() != tokens.value("accessToken"_L1).toString(),
+                 refreshes == 1);
+    }
+
+    void concurrentCallsShareOneRefresh()
+    {
+        Client client(m_server);
+        client.signIn(freshTokens(), 10);
+        auto first = client.api.apiRequest(u"/me"_s);
+        auto second = client.api.apiRequest(u"/auth/sessions"_s);
+        QVERIFY(!settle(std::move(first)).failed());
+        QVERIFY(!settle(std::move(second)).failed());
+        QCOMPARE(client.network.count(u"POST /api/auth/refresh"_s), 1);
+        QCOMPARE(client.signedOut, 0);
+    }
+
+    void rejectedTokenIsRefreshedAndTheCallRepeated()
+    {
+        Client client(m_server);
+        QJsonObject tokens = freshTokens();
+        tokens.insert(u"accessToken"_s, u"no-longer-valid"_s);
+        client.signIn(tokens);
+        const auto me = settle(client.api.apiRequest(u"/me"_s));
+        QVERIFY(!me.failed());
+        QCOMPARE(client.network.sent, (QStringList{u"GET /api/me"_s, u"POST /api/auth/refresh"_s,
+                                                    u"GET /api/me"_s}));
+        QCOMPARE(client.signedOut, 0);
+    }
+
+    void secondRejectionSignsOutWithTheSecondAnswer()
+    {
+        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 401},
+                  {u"count"_s, 2},
+                  {u"body"_s, QJsonObject{{u"code"_s, u"session"_s}, {u"message"_s, u"again"_s}}}});
+        Client client(m_server);
+        client.signIn(freshTokens());
+        const auto error = settle(client.api.apiRequest(u"/me"_s)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), u"again"_s);
+        QCOMPARE(client.network.count(u"GET /api/me"_s), 2);
+        QCOMPARE(client.signedOut, 1);
+        QVERIFY(!client.state.tokens().get());
+    }
+
+    void refreshFailureBeforeARequestKeepsTheSession()
+    {
+        addFault({{u"path"_s, u"/api/auth/refresh"_s}, {u"status"_s, 500}});
+        Client client(m_server);
+        client.signIn(freshTokens(), 30);
+        const auto error = settle(client.api.apiRequest(u"/me"_s)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"network"_s);
+        QCOMPARE(error->status(), 500);
+        QCOMPARE(client.signedOut, 0);
+        QVERIFY(client.state.tokens().get());
+        QCOMPARE(client.network.count(u"GET /api/me"_s), 0);
+    }
+
+    void refreshFailureAfterARejectionSignsOut()
+    {
+        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 401}});
+        addFault({{u"path"_s, u"/api/auth/refresh"_s}, {u"status"_s, 500}});
+        Client client(m_server);
+        client.signIn(freshTokens());
+        const auto error = settle(client.api.apiRequest(u"/me"_s)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"session"_s);
+        QCOMPARE(error->status(), 401);
+        QCOMPARE(client.signedOut, 1);
+        QVERIFY(!client.state.tokens().get());
+    }
+
+    void refusedRefreshSignsOut()
+    {
+        Client client(m_server);
+        QJsonObject tokens = freshTokens();
+        tokens.insert(u"refreshToken"_s, u"spent"_s);
+        client.signIn(tokens, 5);
+        const auto error = settle(client.api.getAccessToken()).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->status(), 401);
+        QCOMPARE(client.signedOut, 1);
+        QVERIFY(!client.state.tokens().get());
+    }
+
+    void anonymousCallsNeverRefreshOrSignOut()
+    {
+        Client client(m_server);
+        client.signIn(freshTokens());
+        RequestOptions options;
+        options.auth = false;
+        options.body = QJsonObject{{u"email"_s, seeded::kCredits}, {u"password"_s, u"wrong-password-1"_s}};
+        const auto error =
+            settle(client.api.apiRequest(u"/auth/login"_s, options)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"login"_s);
+        QCOMPARE(client.network.sent, QStringList{u"POST /api/auth/login"_s});
+        QCOMPARE(client.signedOut, 0);
+        QVERIFY(client.state.tokens().get());
+    }
+
+    void suspendedSignsOut()
+    {
+        addFault({{u"path"_s, u"/api/me"_s}, {u"status"_s, 403},
+                  {u"body"_s, QJsonObject{{u"code"_s, u"suspended"_s}, {u"message"_s, u"Sospeso"_s}}}});
+        Client client(m_server);
+        client.signIn(freshTokens());
+        const auto error = settle(client.api.apiRequest(u"/me"_s)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"suspended"_s);
+        QCOMPARE(client.signedOut, 1);
+        QVERIFY(!client.state.tokens().get());
+    }
+
+    void cancellationIsNotANetworkError()
+    {
+        addFault({{u"path"_s, u"/api/me"_s}, {u"delayMs"_s, 5000}});
+        Client client(m_server);
+        client.signIn(freshTokens());
+        AbortSignal signal;
+        RequestOptions options;
+        options.signal = &signal;
+        auto request = client.api.apiRequest(u"/me"_s, options);
+        QTimer::singleShot(50, &signal, &AbortSignal::abort);
+        const auto outcome = settle(std::move(request));
+        QVERIFY(outcome.errorAs<CancelledError>());
+        QVERIFY(!outcome.errorAs<ApiError>());
+
+        // Already fired: nothing is sent.
+        client.network.sent.clear();
+        QVERIFY(settle(client.api.apiRequest(u"/me"_s, options)).errorAs<CancelledError>());
+        QVERIFY(client.network.sent.isEmpty());
+    }
+
+    void droppedConnectionIsANetworkError()
+    {
+        addFault({{u"path"_s, u"/api/client/config"_s}, {u"drop"_s, true}, {u"count"_s, 3}});
+        Client client(m_server);
+        RequestOptions options;
+        options.auth = false;
+        const auto error =
+            settle(client.api.apiRequest(u"/client/config"_s, options)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"network"_s);
+        QCOMPARE(error->status(), 0);
+    }
+
+    void plainHttpToAnotherMachineIsNeverSent()
+    {
+        Client client(m_server);
+        PreferencesPatch patch;
+        patch.server = u"http://files.example"_s;
+        client.state.prefs().set(patch);
+        RequestOptions options;
+        options.auth = false;
+        const auto error =
+            settle(client.api.apiRequest(u"/client/config"_s, options)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"network"_s);
+        QVERIFY(client.network.sent.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "tst_apiclient.moc"
