@@ -23,3 +23,11 @@ for bench in "$build"/bench/bench_*; do
   "$bench" --benchmark_format=json --benchmark_out="$scratch/bench.json" >/dev/null 2>&1
   python3 "$here/report.py" "$scratch/bench.json"
 done
+
+# Whole-program figures that print their own comparison lines.
+for figures in "$build"/bench/figures_*; do
+  [ -f "$figures" ] && [ -x "$figures" ] || continue
+  echo
+  echo "== $(basename "$figures") =="
+  ORV_TEST_BIN_DIR="$build/bin" "$figures"
+done

@@ -9,7 +9,7 @@ packages=(
   # Qt 6 and the libraries the client links
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-websockets-dev qt6-httpserver-dev
   qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite libqt6svg6
-  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libicu-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev libsecret-1-0 libicu-dev libssl-dev
   # headless tests: display, private session bus with a keyring, audio sink
   xvfb xauth dbus-daemon gnome-keyring pulseaudio pulseaudio-utils
   # fonts (Inter is also shipped inside the program)

@@ -4,8 +4,8 @@
 #include "core/api/replyhelpers.h"
 #include "core/storage/preferencestore.h"
 #include "core/transfer/savebridge.h"
+#include "core/transfer/streamhasher.h"
 
-#include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -189,7 +189,7 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     const ReplyPtr reply(m_api.network().get(request));
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    StreamHasher hasher;
     QByteArray bytes;
     qint64 expectedSize = 0;
     bool answered = false;
@@ -203,8 +203,7 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
     });
     connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
         const QByteArray piece = reply->readAll();
-        // Hashing piece by piece keeps each step short on the UI thread.
-        hash.addData(piece);
+        hasher.add(piece);
         bytes.append(piece);
         if (progress)
             progress(expectedSize > 0 ? std::min(1.0, double(bytes.size()) / double(expectedSize))
@@ -224,7 +223,7 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
     if (cancelled)
         throw CancelledError();
     const QByteArray rest = reply->readAll();
-    hash.addData(rest);
+    hasher.add(rest);
     bytes.append(rest);
     if (status < 200 || status > 299)
         throw ApiClient::errorFromResponse(status, bytes);
@@ -236,7 +235,7 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
         ? QString::fromLatin1(reply->rawHeader("X-Checksum-Sha256"))
         : expectedSha256;
     expected = expected.trimmed().toLower();
-    if (!expected.isEmpty() && QString::fromLatin1(hash.result().toHex()) != expected)
+    if (!expected.isEmpty() && QString::fromLatin1(hasher.finishHex()) != expected)
         throw ApiError(u"checksum"_s, QString::fromUtf16(apimessages::kChecksum), 0);
 
     if (progress)
