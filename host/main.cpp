@@ -32,6 +32,19 @@ int main(int argc, char *argv[])
                               QString::fromUtf8(orv::identity::kIdentifier), u"tokens"_s),
                           orv::PreferenceStore::systemLanguageTag());
 
+    // "--server URL" points the client at another server (the demo's local one, a workshop's
+    // own installation); an address the server field would refuse is ignored.
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype serverArgument = arguments.indexOf(u"--server"_s);
+    if (serverArgument > 0 && serverArgument + 1 < arguments.size()) {
+        if (const auto server = orv::acceptedServerAddress(arguments.at(serverArgument + 1));
+            server && *server != state.prefs().get().server) {
+            orv::PreferencesPatch patch;
+            patch.server = *server;
+            state.prefs().set(patch);
+        }
+    }
+
     orv::MainWindow window;
     QObject::connect(&guard, &orv::SingleInstanceGuard::handedOver, &window,
                      &orv::MainWindow::bringToFront);

@@ -5,6 +5,11 @@ namespace orv::resources {
 
 inline constexpr char kInterFont[] = ":/fonts/Inter.var.ttf";
 inline constexpr char kAppIcon[] = ":/icons/app.svg";
+// Built from data-src/ at build time; the formats are described by resources/datagen/.
+inline constexpr char kVehicleFile[] = ":/data/vehicles.json";
+inline constexpr char kImmoBrandFile[] = ":/data/immo-brands.json";
+// The message catalogues (en.json, it.json, labels.json) live in this folder.
+inline constexpr char kCatalogueFolder[] = ":/i18n";
 
 // Links the embedded files into the program; call once before looking any of them up.
 void initialise();

@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Opens the client. Uses the desktop's display when there is one, otherwise explains how to see
-# the window.
+# Starts the local server with demo data and opens the client on it, in a profile of its own
+# (build/demo-profile) so the demo never touches the user's own settings. The server stops when
+# the client window closes.
 set -euo pipefail
 
-build_dir=${1:-build/release}
+build_dir=$(realpath "${1:-build/release}")
 app="$build_dir/bin/orvanta-global"
+server="$build_dir/bin/orvanta-devserver"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display found: start the client from a desktop session, or run it under Xvfb:"
-  echo "  xvfb-run -a $app"
+  echo "No display found: run 'make demo' from a desktop session (or under xvfb-run)."
   exit 1
 fi
-exec "$app"
+
+log=$(mktemp)
+"$server" --port 0 --seed demo --simulate >"$log" &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true; rm -f "$log"' EXIT
+for _ in $(seq 100); do
+  grep -q '^listening on port' "$log" && break
+  sleep 0.1
+done
+port=$(sed -n 's/^listening on port \([0-9]*\)$/\1/p' "$log")
+if [ -z "$port" ]; then
+  echo "The local server did not start."
+  exit 1
+fi
+
+echo "Local server on http://127.0.0.1:$port — demo accounts are listed in devserver/README.md"
+echo "  credits@orvanta.test / credits-pass-1234    euro@orvanta.test / euro-pass-123456"
+export XDG_DATA_HOME="$build_dir/demo-profile/data" XDG_CONFIG_HOME="$build_dir/demo-profile/config"
+"$app" --server "http://127.0.0.1:$port"

@@ -1,5 +1,7 @@
 #include "core/storage/preferences.h"
 
+#include <QtCore/QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -80,6 +82,20 @@ QJsonObject Preferences::toJson() const
     json.insert(kKeepSignedIn, keepSignedIn);
     json.insert(kSavedEmail, savedEmail);
     return json;
+}
+
+std::optional<QString> acceptedServerAddress(const QString &text)
+{
+    const QString trimmed = withoutTrailingSlashes(text.trimmed());
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (trimmed.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host().toLower();
+    const bool local = host == u"localhost"_s || host == u"127.0.0.1"_s || host == u"::1"_s;
+    if (scheme == u"https"_s || (scheme == u"http"_s && local))
+        return trimmed;
+    return std::nullopt;
 }
 
 QString serverBase(const Preferences &prefs)

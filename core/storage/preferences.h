@@ -45,6 +45,11 @@ struct PreferencesPatch {
 // "it" when the tag, lower-cased, starts with "it" or when there is no tag; otherwise "en".
 [[nodiscard]] QString languageForSystemTag(const QString &tag);
 
+// A server address as the user typed it, accepted or not: trimmed, trailing "/" removed, and
+// kept only when it is an absolute HTTPS address, or plain HTTP to this machine (localhost,
+// 127.0.0.1, [::1]). Nothing for anything else, an empty text included.
+[[nodiscard]] std::optional<QString> acceptedServerAddress(const QString &text);
+
 // The server address as every request URL starts with it: without trailing "/".
 [[nodiscard]] QString serverBase(const Preferences &prefs);
 // The server address exactly as stored: the scope of tokens, event state and drafts.

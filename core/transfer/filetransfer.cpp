@@ -129,16 +129,19 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
     const QUrl url = m_api.apiUrl(u"/files?kind="_s + QString::fromLatin1(QUrl::toPercentEncoding(kind))
                                   + u"&name="_s
                                   + QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
-    // The body is read from disk as it is sent: never the whole file in memory.
-    QFile content(file.path);
-    if (!content.open(QIODevice::ReadOnly))
+    // The body is read from disk as it is sent: never the whole file in memory. Qt's network
+    // thread may still touch the device just after an abort, so the file lives as long as the
+    // reply does (it becomes the reply's child below).
+    auto content = std::make_unique<QFile>(file.path);
+    if (!content->open(QIODevice::ReadOnly))
         throw transferInterrupted();
 
     QNetworkRequest request = ApiClient::baseRequest(url);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/octet-stream"_s);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, content.size());
-    const ReplyPtr reply(m_api.network().post(request, &content));
+    request.setHeader(QNetworkRequest::ContentLengthHeader, content->size());
+    const ReplyPtr reply(m_api.network().post(request, content.get()));
+    content.release()->setParent(reply.get());
     if (progress) {
         // Qt reports (0, 0) once more when the body is out; the fraction must never go back.
         connect(reply.get(), &QNetworkReply::uploadProgress, this,

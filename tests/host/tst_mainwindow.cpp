@@ -1,9 +1,11 @@
 #include "host/hostcontext.h"
 #include "host/mainwindow.h"
+#include "resources/resourcepaths.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QFontInfo>
@@ -53,6 +55,24 @@ private Q_SLOTS:
     void embeddedTypefaceIsTheApplicationFont()
     {
         QCOMPARE(QFontInfo(QApplication::font()).family(), u"Inter"_s);
+    }
+
+    // What the program reads from its resources is really in them.
+    void embeddedFilesArePresent_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("vehicle file") << QString::fromUtf8(resources::kVehicleFile);
+        QTest::newRow("immobilizer brands") << QString::fromUtf8(resources::kImmoBrandFile);
+        QTest::newRow("English") << QString::fromUtf8(resources::kCatalogueFolder) + u"/en.json"_s;
+        QTest::newRow("Italian") << QString::fromUtf8(resources::kCatalogueFolder) + u"/it.json"_s;
+        QTest::newRow("labels") << QString::fromUtf8(resources::kCatalogueFolder) + u"/labels.json"_s;
+    }
+    void embeddedFilesArePresent()
+    {
+        QFETCH(QString, path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QJsonDocument::fromJson(file.readAll()).isObject());
     }
 
     void windowSettings()
