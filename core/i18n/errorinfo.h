@@ -2,6 +2,8 @@
 
 #include <QtCore/QString>
 
+#include <exception>
+
 namespace orv {
 
 // What the catalogue needs to know of a failure to describe it to the user: whether it is an
@@ -22,6 +24,8 @@ struct ErrorInfo {
     }
     [[nodiscard]] static ErrorInfo cancelled() { return {Kind::Cancelled, {}, {}}; }
     [[nodiscard]] static ErrorInfo other() { return {}; }
+    // What a caught failure is: ApiError, CancelledError, or anything else.
+    [[nodiscard]] static ErrorInfo from(const std::exception_ptr &failure);
 };
 
 } // namespace orv
