@@ -150,7 +150,7 @@ QCoro::Task<std::optional<QString>> ApiClient::refreshAccessToken(std::optional<
             co_await qCoro(this, &ApiClient::refreshEnded);
         if (flight->error)
             std::rethrow_exception(flight->error);
-        co_return flight->token;
+        co_return std::optional<QString>(flight->token);
     }
 
     const auto flight = std::make_shared<Flight>();
@@ -166,7 +166,8 @@ QCoro::Task<std::optional<QString>> ApiClient::refreshAccessToken(std::optional<
     Q_EMIT refreshEnded();
     if (flight->error)
         std::rethrow_exception(flight->error);
-    co_return flight->token;
+    // QCoro moves whatever lvalue it is given: hand out a copy, the waiters read it too.
+    co_return std::optional<QString>(flight->token);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::refreshBody(std::optional<QString> rejected)

@@ -106,7 +106,7 @@ QCoro::Task<void> TokenStore::syncFromOtherCopies()
     if (version != m_version)
         co_return;
     m_persistentRecord = std::move(record);
-    Q_EMIT changed();
+    Q_EMIT changedElsewhere();
 }
 
 std::optional<QJsonObject> TokenStore::get() const

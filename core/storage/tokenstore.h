@@ -40,8 +40,8 @@ public:
     [[nodiscard]] QCoro::Task<void> waitUntilWritten();
 
     // Picks up a change another running copy made (its stamp differs from the one we know):
-    // re-reads the credential store and emits `changed`. Waits for our own pending writes first.
-    [[nodiscard]] QCoro::Task<void> syncFromOtherCopies();
+    // re-reads the credential store and emits `changedElsewhere`. Waits for our own pending writes first.
+    QCoro::Task<void> syncFromOtherCopies();
 
     [[nodiscard]] bool canKeepSignedIn() const { return m_vaultAvailable; }
 
@@ -64,6 +64,8 @@ Q_SIGNALS:
     // Every change so far has reached the credential store, or was moved to the per-run store
     // because the credential store refused it.
     void written();
+    // syncFromOtherCopies found the tokens changed by another running copy.
+    void changedElsewhere();
 
 private:
     void setPersistent(std::optional<QJsonObject> record);

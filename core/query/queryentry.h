@@ -1,0 +1,72 @@
+#pragma once
+
+// The entry and read records of QueryCache, shared by its two source files.
+
+#include "core/query/querycache.h"
+
+#include <QtCore/QList>
+
+namespace orv {
+
+namespace querydetail {
+
+// Suspends the coroutine until whoever owns the list resumes everything in it.
+class Wait {
+public:
+    explicit Wait(std::vector<std::coroutine_handle<>> &list)
+        : m_list(list)
+    {
+    }
+    [[nodiscard]] bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) { m_list.push_back(waiting); }
+    void await_resume() const noexcept {}
+
+private:
+    std::vector<std::coroutine_handle<>> &m_list;
+};
+
+inline void resumeAll(std::vector<std::coroutine_handle<>> waiters)
+{
+    for (const std::coroutine_handle<> waiting : waiters)
+        waiting.resume();
+}
+
+} // namespace querydetail
+
+// One read of a key, shared by everyone who asks while it runs.
+struct QueryCache::Flight {
+    bool done = false;
+    QVariant value;
+    std::exception_ptr error;
+    Waiters waiters;
+};
+
+struct QueryCache::Entry {
+    QueryKey key;
+    QVariant data;
+    bool hasData = false;
+    std::exception_ptr error;
+    qint64 updatedAt = 0;
+    int failureCount = 0;
+    bool invalidated = false;
+    // Invalidated while a read ran: that read's answer may predate the change.
+    bool invalidatedDuringRead = false;
+    // The function and retry rule last given for the key, for refetch() without an observer.
+    QueryFunction function;
+    RetryPolicy retry;
+    qint64 keepUnusedMs = 0;
+    QList<QueryHandle *> observers;
+    std::shared_ptr<Flight> flight;
+    qint64 intervalMs = 0;
+    std::unique_ptr<QueryTimer> intervalTimer;
+    std::unique_ptr<QueryTimer> removalTimer;
+
+    // Timers call back into the cache, and a running read may keep a dropped entry alive.
+    void stopTimers()
+    {
+        intervalTimer.reset();
+        removalTimer.reset();
+    }
+};
+
+} // namespace orv
