@@ -30,6 +30,7 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_accounts.addRoutes(m_apiRouter);
     m_profile.addRoutes(m_apiRouter);
     m_files.addRoutes(m_apiRouter);
+    m_immo.addRoutes(m_apiRouter);
     m_control.addRoutes(m_controlRouter);
 }
 

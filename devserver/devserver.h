@@ -5,6 +5,7 @@
 #include "devcontrolapi.h"
 #include "faultinjector.h"
 #include "filesapi.h"
+#include "immoapi.h"
 #include "profileapi.h"
 #include "router.h"
 #include "serverstate.h"
@@ -48,6 +49,7 @@ private:
     AccountApi m_accounts;
     ProfileApi m_profile;
     FilesApi m_files;
+    ImmoApi m_immo;
     DevControlApi m_control;
     Router m_apiRouter;
     Router m_controlRouter;

@@ -1,0 +1,316 @@
+#include "requests/vehicles/jsoncursor.h"
+
+#include <QtCore/QStringDecoder>
+
+namespace orv {
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+JsonCursor::Scope JsonCursor::begin(char open, char close)
+{
+    skipSpace();
+    if (!expect(open))
+        return {close, false};
+    return {close, true};
+}
+
+bool JsonCursor::next(Scope &scope)
+{
+    if (m_failed)
+        return false;
+    skipSpace();
+    if (peekIs(scope.close)) {
+        ++m_pos;
+        return false;
+    }
+    if (scope.first)
+        scope.first = false;
+    else if (!expect(','))
+        return false;
+    return true;
+}
+
+QByteArrayView JsonCursor::key()
+{
+    skipSpace();
+    bool escaped = false;
+    const QByteArrayView raw = rawString(escaped);
+    skipSpace();
+    if (!expect(':'))
+        return {};
+    return raw;
+}
+
+QString JsonCursor::string()
+{
+    skipSpace();
+    bool escaped = false;
+    const QByteArrayView raw = rawString(escaped);
+    if (m_failed)
+        return {};
+    if (escaped)
+        return decodeEscaped(raw);
+    if (isAscii(raw))
+        return QString::fromLatin1(raw);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                     | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(raw);
+    if (decoder.hasError()) {
+        fail();
+        return {};
+    }
+    return text;
+}
+
+qint64 JsonCursor::integer()
+{
+    skipSpace();
+    if (m_failed)
+        return 0;
+    const bool negative = peekIs('-');
+    if (negative)
+        ++m_pos;
+    const qsizetype start = m_pos;
+    qint64 value = 0;
+    while (m_pos < m_text.size() && isDigit(m_text[m_pos])) {
+        value = value * 10 + (m_text[m_pos] - '0');
+        ++m_pos;
+    }
+    const qsizetype digits = m_pos - start;
+    const bool leadingZero = digits > 1 && m_text[start] == '0';
+    if (digits == 0 || digits > 18 || leadingZero || peekIs('.') || peekIs('e') || peekIs('E')) {
+        fail();
+        return 0;
+    }
+    return negative ? -value : value;
+}
+
+void JsonCursor::skipValue()
+{
+    skipValue(0);
+}
+
+bool JsonCursor::atEnd()
+{
+    skipSpace();
+    return !m_failed && m_pos == m_text.size();
+}
+
+void JsonCursor::skipSpace()
+{
+    while (m_pos < m_text.size()) {
+        const char c = m_text[m_pos];
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+            return;
+        ++m_pos;
+    }
+}
+
+bool JsonCursor::peekIs(char c)
+{
+    return !m_failed && m_pos < m_text.size() && m_text[m_pos] == c;
+}
+
+bool JsonCursor::expect(char c)
+{
+    if (!peekIs(c)) {
+        fail();
+        return false;
+    }
+    ++m_pos;
+    return true;
+}
+
+QByteArrayView JsonCursor::rawString(bool &escaped)
+{
+    if (!expect('"'))
+        return {};
+    const qsizetype start = m_pos;
+    while (m_pos < m_text.size()) {
+        const char c = m_text[m_pos];
+        if (c == '"') {
+            const QByteArrayView raw = m_text.sliced(start, m_pos - start);
+            ++m_pos;
+            return raw;
+        }
+        if (static_cast<unsigned char>(c) < 0x20)
+            break;
+        if (c != '\\') {
+            ++m_pos;
+            continue;
+        }
+        escaped = true;
+        if (m_pos + 1 >= m_text.size())
+            break;
+        const char kind = m_text[m_pos + 1];
+        if (kind == 'u') {
+            if (m_pos + 6 > m_text.size())
+                break;
+            for (qsizetype i = m_pos + 2; i < m_pos + 6; ++i) {
+                if (hexValue(m_text[i]) < 0) {
+                    fail();
+                    return {};
+                }
+            }
+            m_pos += 6;
+            continue;
+        }
+        if (QByteArrayView("\"\\/bfnrt").indexOf(kind) < 0)
+            break;
+        m_pos += 2;
+    }
+    fail();
+    return {};
+}
+
+QString JsonCursor::decodeEscaped(QByteArrayView raw)
+{
+    QString text;
+    text.reserve(raw.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless
+                                                     | QStringDecoder::Flag::ConvertInitialBom);
+    qsizetype runStart = 0;
+    const auto flushRun = [&](qsizetype end) {
+        if (end > runStart)
+            text.append(decoder.decode(raw.sliced(runStart, end - runStart)));
+    };
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        if (raw[i] != '\\') {
+            ++i;
+            continue;
+        }
+        flushRun(i);
+        const char kind = raw[i + 1]; // rawString() checked every escape
+        switch (kind) {
+        case 'b': text.append(u'\b'); break;
+        case 'f': text.append(u'\f'); break;
+        case 'n': text.append(u'\n'); break;
+        case 'r': text.append(u'\r'); break;
+        case 't': text.append(u'\t'); break;
+        case 'u': {
+            char16_t unit = 0;
+            for (qsizetype h = i + 2; h < i + 6; ++h)
+                unit = char16_t(unit * 16 + hexValue(raw[h]));
+            // Surrogate halves arrive as two escapes; appended one by one they pair up.
+            text.append(QChar(unit));
+            i += 4;
+            break;
+        }
+        default: text.append(QLatin1Char(kind)); break;
+        }
+        i += 2;
+        runStart = i;
+    }
+    flushRun(raw.size());
+    if (decoder.hasError()) {
+        fail();
+        return {};
+    }
+    return text;
+}
+
+void JsonCursor::skipNumber()
+{
+    const auto digits = [this] {
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && isDigit(m_text[m_pos]))
+            ++m_pos;
+        return m_pos - start;
+    };
+    if (peekIs('-'))
+        ++m_pos;
+    const qsizetype start = m_pos;
+    const qsizetype whole = digits();
+    if (whole == 0 || (whole > 1 && m_text[start] == '0')) {
+        fail();
+        return;
+    }
+    if (peekIs('.')) {
+        ++m_pos;
+        if (digits() == 0) {
+            fail();
+            return;
+        }
+    }
+    if (peekIs('e') || peekIs('E')) {
+        ++m_pos;
+        if (peekIs('+') || peekIs('-'))
+            ++m_pos;
+        if (digits() == 0)
+            fail();
+    }
+}
+
+void JsonCursor::skipLiteral(QByteArrayView literal)
+{
+    if (m_text.sliced(m_pos).startsWith(literal))
+        m_pos += literal.size();
+    else
+        fail();
+}
+
+void JsonCursor::skipValue(int depth)
+{
+    skipSpace();
+    if (m_failed)
+        return;
+    if (depth > kMaxDepth || m_pos >= m_text.size()) {
+        fail();
+        return;
+    }
+    switch (m_text[m_pos]) {
+    case '{': {
+        Scope object = beginObject();
+        while (next(object)) {
+            (void)key();
+            skipValue(depth + 1);
+        }
+        return;
+    }
+    case '[': {
+        Scope array = beginArray();
+        while (next(array))
+            skipValue(depth + 1);
+        return;
+    }
+    case '"': {
+        bool escaped = false;
+        (void)rawString(escaped);
+        return;
+    }
+    case 't': skipLiteral("true"); return;
+    case 'f': skipLiteral("false"); return;
+    case 'n': skipLiteral("null"); return;
+    default: skipNumber(); return;
+    }
+}
+
+} // namespace orv
