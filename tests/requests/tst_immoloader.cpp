@@ -1,4 +1,6 @@
+#include "core/query/querycache.h"
 #include "requests/vehicles/vehicledataloader.h"
+#include "requests/vehicles/vehiclequeries.h"
 #include "resources/resourcepaths.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/settle.h"
@@ -105,6 +107,24 @@ private Q_SLOTS:
         const auto loaded = settle(loadImmoMenu(client.api, u":/no/such/file.json"_s));
         QVERIFY(loaded.errorAs<DataFileError>());
         QCOMPARE(client.network.sent, QStringList{u"GET /api/immo/ecus"_s});
+    }
+
+    // Both reads as screens use them: through the query cache under their keys.
+    void cachedReads()
+    {
+        Client client(m_server);
+        client.signIn(m_control->signIn(seeded::kCredits, seeded::kCreditsPassword));
+        QueryCache cache;
+        const auto vehicles = vehiclequeries::observeVehicles(cache);
+        const auto menu = vehiclequeries::observeImmoMenu(cache, client.api);
+        QTRY_VERIFY(vehicles->hasData());
+        const auto file = vehicles->value<std::shared_ptr<const VehicleFile>>();
+        QVERIFY(file);
+        QVERIFY(file->brandCount(VehicleType::Car) >= 60);
+        QVERIFY(!cache.isStale(vehiclequeries::vehiclesKey(), QueryOptions::kNever));
+        QTRY_VERIFY(menu->hasData());
+        QVERIFY(!menu->value<ImmoMenu>().allBrands().isEmpty());
+        QCOMPARE(client.network.count(u"GET /api/immo/ecus"_s), 1);
     }
 };
 
