@@ -28,16 +28,8 @@ std::optional<QString> buildHostContext()
     if (QFontDatabase::addApplicationFont(QString::fromUtf8(resources::kInterFont)) < 0)
         return u"the embedded typeface could not be loaded"_s;
 
-    QFont font(QString::fromUtf8(theme::kFontFamily));
-    font.setPixelSize(14);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QApplication::setFont(font);
-
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, theme::colour(theme::kBackground));
-    palette.setColor(QPalette::WindowText, theme::colour(theme::kTextPrimary));
-    palette.setColor(QPalette::Text, theme::colour(theme::kTextPrimary));
-    QApplication::setPalette(palette);
+    // Colours, type and the drawing of the stock controls all come from the one theme.
+    theme::apply(*qApp);
 
     QApplication::setWindowIcon(QIcon(QString::fromUtf8(resources::kAppIcon)));
     return std::nullopt;
