@@ -25,11 +25,6 @@ namespace {
 
 constexpr auto kAccessToken = "accessToken"_L1;
 
-bool isLocalHost(const QString &host)
-{
-    return host == u"localhost"_s || host == u"127.0.0.1"_s || host == u"::1"_s;
-}
-
 } // namespace
 
 struct ApiClient::Flight {
@@ -104,9 +99,7 @@ void ApiClient::notifySignedOut()
 QUrl ApiClient::apiUrl(const QString &path) const
 {
     QUrl url(m_prefs.serverBase() + u"/api"_s + path);
-    const bool allowed = url.isValid()
-        && (url.scheme() == u"https"_s || (url.scheme() == u"http"_s && isLocalHost(url.host())));
-    if (!allowed)
+    if (!isSecureOrLocal(url))
         throw networkError();
     return url;
 }

@@ -1,6 +1,5 @@
 #include "core/storage/preferences.h"
 
-#include <QtCore/QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -88,14 +87,19 @@ std::optional<QString> acceptedServerAddress(const QString &text)
 {
     const QString trimmed = withoutTrailingSlashes(text.trimmed());
     const QUrl url(trimmed, QUrl::StrictMode);
-    if (trimmed.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty())
+    if (trimmed.isEmpty() || !isSecureOrLocal(url))
         return std::nullopt;
+    return trimmed;
+}
+
+bool isSecureOrLocal(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        return false;
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();
     const bool local = host == u"localhost"_s || host == u"127.0.0.1"_s || host == u"::1"_s;
-    if (scheme == u"https"_s || (scheme == u"http"_s && local))
-        return trimmed;
-    return std::nullopt;
+    return scheme == u"https"_s || (scheme == u"http"_s && local);
 }
 
 QString serverBase(const Preferences &prefs)
