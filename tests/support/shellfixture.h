@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/i18n/i18nprovider.h"
+#include "core/query/querycache.h"
+#include "core/query/queryclock.h"
+#include "core/session/sessionprovider.h"
+#include "shell/feedback/feedbackprovider.h"
+#include "shell/navigation.h"
+#include "shell/shellcontext.h"
+#include "tests/support/clientfixture.h"
+#include "tests/support/settle.h"
+
+#include <memory>
+
+namespace orvtest {
+
+// The client's services in their start-up order, pointed at a local server (or at none), for
+// tests of screens and of the shell. The session is started; `lang` is the interface language.
+struct ShellServices {
+    explicit ShellServices(const ServerProcess &server, const QString &lang = QStringLiteral("it"),
+                           std::shared_ptr<orv::QueryClock> clockIn = {})
+        : client(server)
+        , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemQueryClock>())
+        , cache(clock)
+        , i18n(client.state.prefs())
+        , navigation(QStringLiteral("/"))
+        , feedback(*clock)
+        , session(cache, client.api, client.state.tokens(), client.state.prefs())
+    {
+        i18n.setLang(lang);
+        session.start();
+    }
+
+    [[nodiscard]] orv::ShellContext context()
+    {
+        return orv::ShellContext{client.state, client.state.prefs(), client.api, *clock, cache,
+                                 i18n,         navigation,           feedback,   session};
+    }
+
+    Client client;
+    std::shared_ptr<orv::QueryClock> clock;
+    orv::QueryCache cache;
+    orv::I18nProvider i18n;
+    orv::Navigation navigation;
+    orv::FeedbackProvider feedback;
+    orv::SessionProvider session;
+};
+
+} // namespace orvtest
