@@ -5,6 +5,7 @@
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 #include <QtNetwork/QTcpSocket>
+#include <QtWebSockets/QWebSocket>
 
 using namespace Qt::StringLiterals;
 
@@ -15,15 +16,32 @@ namespace {
 const QString kControlPrefix = u"/_dev/"_s;
 const QString kApiPrefix = u"/api/"_s;
 
+bool isWebSocketUpgrade(const Request &request)
+{
+    return request.header("upgrade"_ba).trimmed().toLower() == "websocket"_ba;
+}
+
+Reply faultReply(const FaultInjector::Fault &fault)
+{
+    Reply reply;
+    reply.status = fault.status.value_or(500);
+    reply.body = fault.body;
+    if (!fault.contentType.isEmpty())
+        reply.headers.append({"Content-Type"_ba, fault.contentType});
+    return reply;
+}
+
 } // namespace
 
 DevServer::DevServer(const Options &options, QObject *parent)
     : QAbstractHttpServer(parent)
     , m_state(options)
+    , m_hub(m_state)
     , m_auth(m_state)
     , m_accounts(m_state)
     , m_profile(m_state)
     , m_files(m_state)
+    , m_events(m_state)
     , m_control(m_state, m_faults)
 {
     m_auth.addRoutes(m_apiRouter);
@@ -31,7 +49,17 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_profile.addRoutes(m_apiRouter);
     m_files.addRoutes(m_apiRouter);
     m_immo.addRoutes(m_apiRouter);
+    m_events.addRoutes(m_apiRouter);
     m_control.addRoutes(m_controlRouter);
+    m_events.addControlRoutes(m_controlRouter);
+    m_hub.addControlRoutes(m_controlRouter);
+
+    m_state.events().setAppendListener([this](qint64 accountId) { m_hub.notify(accountId); });
+    m_state.setResetListener([this] { m_hub.reset(); });
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
+        while (hasPendingWebSocketConnections())
+            m_hub.adoptWebSocket(nextPendingWebSocketConnection().release());
+    });
 }
 
 DevServer::~DevServer() = default;
@@ -39,28 +67,62 @@ DevServer::~DevServer() = default;
 bool DevServer::handleRequest(const QHttpServerRequest &httpRequest, QTcpSocket *socket)
 {
     Request request = Request::from(httpRequest);
+    if (isWebSocketUpgrade(request))
+        return handleUpgrade(request);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(httpRequest, socket));
 
     if (request.path.startsWith(kControlPrefix)) {
         const auto noCaller = [](const Request &) -> std::variant<Caller, Reply> {
             return Caller{};
         };
-        send(*responder, m_controlRouter.dispatch(request, noCaller)
-                             .value_or(Reply::error(404, u"not_found"_s)));
+        writeReply(*responder, m_controlRouter.dispatch(request, noCaller)
+                                   .value_or(Reply::error(404, u"not_found"_s)));
         return true;
     }
     if (std::optional<FaultInjector::Fault> fault = m_faults.take(request.method, request.path)) {
         applyFault(*fault, std::move(request), std::move(responder));
         return true;
     }
-    send(*responder, serve(request));
+    dispatch(request, responder);
     return true;
+}
+
+bool DevServer::handleUpgrade(const Request &request)
+{
+    std::optional<UpgradeRefusal> refusal;
+    // An upgrade is answered before handleRequest() returns, so a fault's delay is skipped.
+    std::optional<FaultInjector::Fault> fault;
+    if (!request.path.startsWith(kControlPrefix))
+        fault = m_faults.take(request.method, request.path);
+    if (fault && fault->drop)
+        refusal = UpgradeRefusal{Reply(), true};
+    else if (fault && fault->status)
+        refusal = UpgradeRefusal{faultReply(*fault)};
+    else if (!Hub::isHubPath(request.path))
+        refusal = UpgradeRefusal{Reply::error(404, u"not_found"_s)};
+    else if (std::optional<Reply> hubRefusal = m_hub.checkUpgrade(request))
+        refusal = UpgradeRefusal{std::move(*hubRefusal)};
+    m_upgradeRefusal = std::move(refusal);
+    return !m_upgradeRefusal;
 }
 
 void DevServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
+    const std::optional<UpgradeRefusal> refusal = std::exchange(m_upgradeRefusal, std::nullopt);
+    if (refusal && refusal->drop) {
+        socket->abort();
+        return;
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, Reply::error(404, u"not_found"_s));
+    writeReply(responder, refusal ? refusal->reply : Reply::error(404, u"not_found"_s));
+}
+
+void DevServer::dispatch(const Request &request, const ResponderPtr &responder)
+{
+    if (Hub::isHubPath(request.path))
+        m_hub.handle(request, responder);
+    else
+        writeReply(*responder, serve(request));
 }
 
 void DevServer::applyFault(const FaultInjector::Fault &fault, Request request,
@@ -79,15 +141,10 @@ void DevServer::applyFault(const FaultInjector::Fault &fault, Request request,
             return;
         }
         if (!fault.status) {
-            send(*responder, serve(request));
+            dispatch(request, responder);
             return;
         }
-        Reply reply;
-        reply.status = *fault.status;
-        reply.body = fault.body;
-        if (!fault.contentType.isEmpty())
-            reply.headers.append({"Content-Type"_ba, fault.contentType});
-        send(*responder, reply);
+        writeReply(*responder, faultReply(fault));
     });
 }
 
@@ -100,15 +157,6 @@ Reply DevServer::serve(const Request &request)
         return Reply::error(426, u"upgrade_required"_s);
     const auto authenticate = [this](const Request &r) { return m_state.authenticate(r); };
     return m_apiRouter.dispatch(request, authenticate).value_or(Reply::error(404, u"not_found"_s));
-}
-
-void DevServer::send(QHttpServerResponder &responder, const Reply &reply)
-{
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-    for (const auto &[name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    responder.writeHeader("Content-Length"_ba, QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
 }
 
 } // namespace orvdev

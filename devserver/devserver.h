@@ -3,8 +3,10 @@
 #include "accountapi.h"
 #include "authapi.h"
 #include "devcontrolapi.h"
+#include "eventsapi.h"
 #include "faultinjector.h"
 #include "filesapi.h"
+#include "hub.h"
 #include "immoapi.h"
 #include "profileapi.h"
 #include "router.h"
@@ -23,8 +25,11 @@ namespace orvdev {
 // The HTTP front of the local server. Every request goes through the same steps:
 //   1. /_dev/ requests go straight to the control API;
 //   2. a matching fault rule answers instead of the server (or delays, or drops the connection);
-//   3. /api requests without "X-Orvanta-Wallets: 2" are refused with 426 `upgrade_required`;
-//   4. the route's handler answers; an unknown path answers 404 `not_found`.
+//   3. /hubs/client requests go to the hub, which may answer later (streams, long polls);
+//   4. /api requests without "X-Orvanta-Wallets: 2" are refused with 426 `upgrade_required`;
+//   5. the route's handler answers; an unknown path answers 404 `not_found`.
+// WebSocket upgrades take the same steps, but are answered at once: QHttpServer completes the
+// upgrade when handleRequest() accepts it and calls missingHandler() when it does not.
 // Lives on the thread that runs the event loop, like everything it owns.
 class DevServer final : public QAbstractHttpServer {
     Q_OBJECT
@@ -39,20 +44,30 @@ protected:
 private:
     using ResponderPtr = std::shared_ptr<QHttpServerResponder>;
 
+    // What missingHandler() answers to an upgrade that handleRequest() refused.
+    struct UpgradeRefusal {
+        Reply reply;
+        bool drop = false;
+    };
+
+    bool handleUpgrade(const Request &request);
     void applyFault(const FaultInjector::Fault &fault, Request request, ResponderPtr responder);
+    void dispatch(const Request &request, const ResponderPtr &responder);
     [[nodiscard]] Reply serve(const Request &request);
-    static void send(QHttpServerResponder &responder, const Reply &reply);
 
     ServerState m_state;
     FaultInjector m_faults;
+    Hub m_hub;
     AuthApi m_auth;
     AccountApi m_accounts;
     ProfileApi m_profile;
     FilesApi m_files;
     ImmoApi m_immo;
+    EventsApi m_events;
     DevControlApi m_control;
     Router m_apiRouter;
     Router m_controlRouter;
+    std::optional<UpgradeRefusal> m_upgradeRefusal;
 };
 
 } // namespace orvdev

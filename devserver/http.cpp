@@ -3,6 +3,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtHttpServer/QHttpServerRequest>
+#include <QtHttpServer/QHttpServerResponder>
 
 using namespace Qt::StringLiterals;
 
@@ -99,6 +100,15 @@ Reply Reply::error(int status, const QString &code, const QString &message)
     return json(QJsonObject{{u"code"_s, code}, {u"message"_s, message}}, status);
 }
 
+void writeReply(QHttpServerResponder &responder, const Reply &reply)
+{
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length"_ba, QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
+}
+
 QString errorMessage(const QString &code)
 {
     static const QHash<QString, QString> messages = {
@@ -120,6 +130,7 @@ QString errorMessage(const QString &code)
         {u"session"_s, u"Sessione scaduta. Accedi nuovamente."_s},
         {u"suspended"_s, u"Il tuo account è sospeso. Contatta l'assistenza."_s},
         {u"token"_s, u"Codice non valido o scaduto."_s},
+        {u"unavailable"_s, u"Servizio momentaneamente non disponibile. Riprova tra poco."_s},
         {u"upgrade_required"_s, u"Aggiorna l'applicazione per usare un portafoglio in EUR."_s},
     };
     return messages.value(code, code);

@@ -13,6 +13,7 @@
 
 QT_BEGIN_NAMESPACE
 class QHttpServerRequest;
+class QHttpServerResponder;
 QT_END_NAMESPACE
 
 namespace orvdev {
@@ -52,5 +53,8 @@ struct Reply {
 };
 
 [[nodiscard]] QString errorMessage(const QString &code);
+
+// Writes the whole reply, Content-Length included.
+void writeReply(QHttpServerResponder &responder, const Reply &reply);
 
 } // namespace orvdev

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
         u"Local server of the Orvanta Global API for the demo and the integration tests.\n"
         "Listens on 127.0.0.1 only and prints \"listening on port N\" once ready.\n"
         "State is kept in memory; the control API under /_dev/ injects faults, shows the\n"
-        "outbox of mailed codes and resets everything."_s);
+        "outbox of mailed codes, appends events, drives the hub and resets everything."_s);
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption portOption(
@@ -45,7 +45,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption lifetimeOption(
         u"token-lifetime"_s, u"Lifetime of access tokens in seconds (default 900)."_s,
         u"S"_s, u"900"_s);
-    parser.addOptions({portOption, seedOption, simulateOption, lifetimeOption});
+    const QCommandLineOption keepAliveOption(
+        u"hub-keepalive-ms"_s,
+        u"The hub pings a connection it sent nothing to for this long (default 15000)."_s,
+        u"MS"_s, u"15000"_s);
+    const QCommandLineOption hubTimeoutOption(
+        u"hub-timeout-ms"_s,
+        u"The hub drops a connection it heard nothing from for this long (default 30000)."_s,
+        u"MS"_s, u"30000"_s);
+    const QCommandLineOption pollOption(
+        u"hub-poll-ms"_s,
+        u"The hub answers a long poll empty after holding it this long (default 90000)."_s,
+        u"MS"_s, u"90000"_s);
+    parser.addOptions({portOption, seedOption, simulateOption, lifetimeOption, keepAliveOption,
+                       hubTimeoutOption, pollOption});
     parser.process(app);
 
     bool ok = false;
@@ -59,10 +72,25 @@ int main(int argc, char *argv[])
     if (!ok || lifetime < 1)
         fail(u"--token-lifetime needs a whole number of seconds, at least 1"_s);
 
+    const auto milliseconds = [&](const QCommandLineOption &option) {
+        bool valid = false;
+        const int ms = parser.value(option).toInt(&valid);
+        if (!valid || ms < 10)
+            fail(u"--%1 needs a whole number of milliseconds, at least 10"_s.arg(
+                option.names().constFirst()));
+        return ms;
+    };
+    const int keepAliveMs = milliseconds(keepAliveOption);
+    const int hubTimeoutMs = milliseconds(hubTimeoutOption);
+    const int pollMs = milliseconds(pollOption);
+
     orvdev::Options options;
     options.seed = seed == u"test"_s ? orvdev::SeedKind::Test : orvdev::SeedKind::Demo;
     options.tokenLifetimeSeconds = lifetime;
     options.simulate = parser.isSet(simulateOption);
+    options.hubKeepAliveMs = keepAliveMs;
+    options.hubTimeoutMs = hubTimeoutMs;
+    options.hubPollMs = pollMs;
 
     orvdev::DevServer server(options);
     const quint16 listening = server.listen(QHostAddress::LocalHost, quint16(port));

@@ -25,7 +25,10 @@ void ServerState::reset()
     m_sessions.clear();
     m_outbox.clear();
     m_files.clear();
+    m_events.clear();
     sendSeededMail(m_accounts, m_outbox, now());
+    if (m_resetListener)
+        m_resetListener();
 }
 
 std::variant<Caller, Reply> ServerState::authenticate(const Request &request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts.h"
+#include "eventstore.h"
 #include "filestore.h"
 #include "outbox.h"
 #include "router.h"
@@ -8,6 +9,7 @@
 
 #include <QtCore/QDateTime>
 
+#include <functional>
 #include <variant>
 
 namespace orvdev {
@@ -18,6 +20,9 @@ struct Options {
     SeedKind seed = SeedKind::Demo;
     qint64 tokenLifetimeSeconds = 900;
     bool simulate = false;
+    int hubKeepAliveMs = 15000;
+    int hubTimeoutMs = 30000;
+    int hubPollMs = 90000;
 };
 
 // Everything the server knows, in memory. UI-less and single-threaded: every handler runs on the
@@ -31,11 +36,15 @@ public:
     [[nodiscard]] SessionStore &sessions() { return m_sessions; }
     [[nodiscard]] Outbox &outbox() { return m_outbox; }
     [[nodiscard]] FileStore &files() { return m_files; }
+    [[nodiscard]] EventStore &events() { return m_events; }
 
     [[nodiscard]] QDateTime now() const;
 
-    // Back to the seeded accounts and their mail; sessions, other mail and files are dropped.
+    // Back to the seeded accounts and their mail; sessions, other mail, files, events, unread
+    // jobs and seen markers are dropped. Then the reset listener runs (the hub's connections
+    // live outside this state).
     void reset();
+    void setResetListener(std::function<void()> listener) { m_resetListener = std::move(listener); }
 
     // The signed-in caller behind the request's bearer token, or the refusal to send: 401
     // `session` for a missing, unknown or expired token, 403 `suspended` when the account was
@@ -50,6 +59,8 @@ private:
     SessionStore m_sessions;
     Outbox m_outbox;
     FileStore m_files;
+    EventStore m_events;
+    std::function<void()> m_resetListener;
 };
 
 } // namespace orvdev

@@ -19,6 +19,11 @@ packages=(
   # benchmarks
   libbenchmark-dev hyperfine time python3
 )
+# The SignalR conformance test runs the official JavaScript client: Node.js with npm, from
+# Debian unless a Node.js with its own npm is already installed.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
