@@ -1,0 +1,355 @@
+#include "realtime/feed/realtimeprovider.h"
+
+#include "core/api/apiclient.h"
+#include "core/async/detached.h"
+#include "core/query/querycache.h"
+#include "core/query/queryclock.h"
+#include "core/query/queryhandle.h"
+#include "realtime/feed/hublink.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+const QSet<QString> &walletKinds()
+{
+    static const QSet<QString> kinds{u"purchase-paid"_s,  u"balance-adjusted"_s,
+                                     u"payment-settled"_s, u"refund"_s,
+                                     u"deliver"_s,         u"pricing-updated"_s,
+                                     u"manual-topup"_s};
+    return kinds;
+}
+
+std::optional<qint64> msSinceEpoch(const QString &at)
+{
+    QDateTime time = QDateTime::fromString(at, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(at, Qt::ISODate);
+    if (!time.isValid())
+        return std::nullopt;
+    return time.toMSecsSinceEpoch();
+}
+
+ServerEvent eventFrom(const QJsonObject &json)
+{
+    ServerEvent event;
+    event.sequence = json.value(u"sequence"_s).toInteger();
+    event.kind = json.value(u"kind"_s).toString();
+    event.jobId = json.value(u"jobId"_s).toString();
+    event.at = json.value(u"at"_s).toString();
+    return event;
+}
+
+QString seenKey(const QString &jobId, const QString &section)
+{
+    return jobId + u':' + section;
+}
+
+} // namespace
+
+RealtimeProvider::RealtimeProvider(ApiClient &api, QueryCache &cache, EventStateStore &events,
+                                   QueryClock &clock, HubFactory hubFactory, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_cache(cache)
+    , m_events(events)
+    , m_clock(clock)
+    , m_hubFactory(std::move(hubFactory))
+    , m_unread(std::make_unique<QueryHandle>(cache))
+{
+    connect(m_unread.get(), &QueryHandle::changed, this, &RealtimeProvider::unreadJobsChanged);
+}
+
+RealtimeProvider::~RealtimeProvider()
+{
+    stop();
+}
+
+void RealtimeProvider::setNotifier(Notifier notifier)
+{
+    m_notifier = std::move(notifier);
+}
+
+void RealtimeProvider::setUser(const QString &userId)
+{
+    if (userId == m_userId)
+        return;
+    stop();
+    if (!userId.isEmpty())
+        start(userId);
+}
+
+void RealtimeProvider::start(const QString &userId)
+{
+    ++m_generation;
+    m_userId = userId;
+    m_stopped = false;
+    m_state = m_events.get(userId);
+    m_seenSnapshot = m_state->seen;
+    m_feed.clear();
+    m_startTime = m_clock.now();
+    Q_EMIT feedChanged();
+    Q_EMIT seenChanged();
+
+    m_unread->setQuery(
+        {u"unread-jobs"_s},
+        [api = &m_api]() -> QCoro::Task<QVariant> {
+            const std::optional<QJsonValue> answer = co_await api->apiRequest(u"/unread-jobs"_s);
+            QStringList ids;
+            for (const QJsonValue &id : answer ? answer->toArray() : QJsonArray())
+                ids << id.toString();
+            co_return QVariant(ids);
+        },
+        QueryOptions{.refetchIntervalMs = kUnreadIntervalMs});
+
+    if (m_hubFactory)
+        m_hub = m_hubFactory();
+    if (m_hub) {
+        HubLink *hub = m_hub.get();
+        connect(hub, &HubLink::updateRequested, this, &RealtimeProvider::sync);
+        connect(hub, &HubLink::reconnecting, this, [this] { setConnected(false); });
+        connect(hub, &HubLink::reconnected, this, [this] {
+            setConnected(true);
+            sync();
+        });
+        connect(hub, &HubLink::closed, this, [this] { setConnected(false); });
+    }
+    sync();
+    tryStartHub();
+    armTimer();
+}
+
+void RealtimeProvider::stop()
+{
+    if (m_userId.isEmpty())
+        return;
+    m_stopped = true;
+    m_timer.reset();
+    m_unread->setEnabled(false);
+    if (m_hub) {
+        // Its signals would only report the closing we asked for.
+        m_hub->disconnect(this);
+        m_hub->stop();
+        m_hub.reset();
+    }
+    setConnected(false);
+    m_state.reset();
+    m_userId.clear();
+}
+
+void RealtimeProvider::armTimer()
+{
+    m_timer = m_clock.start(kReadIntervalMs, [this] {
+        // Re-armed first: the callback may not keep its own timer alive.
+        armTimer();
+        wake();
+    });
+}
+
+void RealtimeProvider::wake()
+{
+    if (m_stopped)
+        return;
+    sync();
+    tryStartHub();
+}
+
+QSet<QString> RealtimeProvider::unreadJobs() const
+{
+    if (m_userId.isEmpty() || !m_unread->hasData())
+        return {};
+    const QStringList ids = m_unread->value<QStringList>();
+    return QSet<QString>(ids.cbegin(), ids.cend());
+}
+
+qint64 RealtimeProvider::seen(const QString &jobId, const QString &section) const
+{
+    return m_seenSnapshot.value(seenKey(jobId, section), 0);
+}
+
+void RealtimeProvider::setConnected(bool connected)
+{
+    if (m_connected == connected)
+        return;
+    m_connected = connected;
+    Q_EMIT connectedChanged(connected);
+}
+
+void RealtimeProvider::tryStartHub()
+{
+    if (m_stopped || !m_hub || m_hub->state() != HubLink::State::Disconnected)
+        return;
+    runDetached(startHub(m_generation));
+}
+
+QCoro::Task<void> RealtimeProvider::startHub(quint64 generation)
+{
+    const QPointer<RealtimeProvider> self(this);
+    const QPointer<HubLink> hub(m_hub.get());
+    bool started = false;
+    try {
+        co_await hub->start();
+        started = true;
+    } catch (...) {
+    }
+    if (!self || self->m_stopped || self->m_generation != generation || !hub)
+        co_return;
+    setConnected(started);
+    if (started)
+        sync();
+}
+
+void RealtimeProvider::sync()
+{
+    if (m_userId.isEmpty() || !m_state)
+        return;
+    if (m_running) {
+        m_rerun = true;
+        return;
+    }
+    runDetached(read());
+}
+
+QCoro::Task<void> RealtimeProvider::read()
+{
+    const QPointer<RealtimeProvider> self(this);
+    m_running = true;
+    ++m_readsStarted;
+    const quint64 generation = m_generation;
+    const QString userId = m_userId;
+    bool reset = false;
+    bool changed = false;
+    QSet<QString> kinds;
+    QSet<QString> jobIds;
+    QList<FeedEntry> fresh;
+    bool complete = false;
+
+    try {
+        for (;;) {
+            const QString path = u"/events?after="_s + QString::number(m_state->cursor);
+            const std::optional<QJsonValue> answer = co_await m_api.apiRequest(path);
+            if (!self || m_generation != generation || !m_state)
+                break;
+            const QJsonObject page = answer ? answer->toObject() : QJsonObject();
+            if (page.value(u"reset"_s).toBool()) {
+                m_state->cursor = 0;
+                reset = true;
+            }
+            for (const QJsonValue &value : page.value(u"events"_s).toArray()) {
+                const ServerEvent event = eventFrom(value.toObject());
+                if (event.sequence <= m_state->cursor)
+                    continue;
+                m_state->cursor = event.sequence;
+                changed = true;
+                kinds.insert(event.kind);
+                if (!event.jobId.isEmpty())
+                    jobIds.insert(event.jobId);
+                const std::optional<qint64> at = msSinceEpoch(event.at);
+                if (at && *at >= m_startTime - kRecentWindowMs) {
+                    fresh.append(FeedEntry{QString::number(event.sequence), event.kind,
+                                           event.jobId, event.at});
+                    if (m_notifier)
+                        m_notifier(event);
+                    // The notifier may have led anywhere, even to signing out.
+                    if (!self || m_generation != generation || !m_state)
+                        break;
+                }
+            }
+            if (!self || m_generation != generation || !m_state)
+                break;
+            if (!page.value(u"hasMore"_s).toBool()) {
+                complete = true;
+                break;
+            }
+        }
+    } catch (...) {
+        // A failed read ends quietly; the next trigger reads again from the cursor reached.
+    }
+
+    if (!self)
+        co_return;
+    if (complete) {
+        m_events.set(userId, *m_state);
+        if (!fresh.isEmpty()) {
+            QList<FeedEntry> feed;
+            for (auto it = fresh.crbegin(); it != fresh.crend(); ++it)
+                feed.append(*it);
+            feed += m_feed;
+            m_feed = feed.mid(0, kFeedSize);
+            Q_EMIT feedChanged();
+        }
+        invalidateAfter(reset, changed, kinds, jobIds);
+    }
+    m_running = false;
+    Q_EMIT readEnded();
+    if (m_rerun) {
+        m_rerun = false;
+        sync();
+    }
+}
+
+void RealtimeProvider::invalidateAfter(bool reset, bool changed, const QSet<QString> &kinds,
+                                       const QSet<QString> &jobIds)
+{
+    if (reset) {
+        m_cache.invalidate({});
+        return;
+    }
+    if (!changed)
+        return;
+    m_cache.invalidate({u"me"_s});
+    m_cache.invalidate({u"jobs"_s});
+    m_cache.invalidate({u"unread-jobs"_s});
+    for (const QString &id : jobIds)
+        m_cache.invalidate({u"job"_s, id});
+    bool wallet = false;
+    bool invoice = false;
+    for (const QString &kind : kinds) {
+        wallet = wallet || walletKinds().contains(kind);
+        invoice = invoice || kind.startsWith(u"invoice"_s);
+    }
+    if (wallet) {
+        m_cache.invalidate({u"ledger"_s});
+        m_cache.invalidate({u"purchases"_s});
+    }
+    if (invoice)
+        m_cache.invalidate({u"invoices"_s});
+    if (kinds.contains(u"pricing-updated"_s)) {
+        m_cache.invalidate({u"catalog"_s});
+        m_cache.invalidate({u"price"_s});
+    }
+}
+
+QCoro::Task<void> RealtimeProvider::markSeen(QString jobId, QString section, qint64 sequence)
+{
+    if (m_userId.isEmpty() || !m_state)
+        co_return;
+    const QString key = seenKey(jobId, section);
+    if (m_state->seen.value(key, 0) >= sequence)
+        co_return;
+    const QPointer<RealtimeProvider> self(this);
+    const quint64 generation = m_generation;
+    const QString userId = m_userId;
+    RequestOptions options;
+    options.body = QJsonObject{{u"section"_s, section}, {u"sequence"_s, sequence}};
+    co_await m_api.apiRequest(u"/jobs/"_s + QString::fromLatin1(QUrl::toPercentEncoding(jobId))
+                                  + u"/seen"_s,
+                              options);
+    if (!self || m_generation != generation || !m_state)
+        co_return;
+    m_state->seen.insert(key, qMax(m_state->seen.value(key, 0), sequence));
+    m_events.set(userId, *m_state);
+    m_seenSnapshot = m_state->seen;
+    Q_EMIT seenChanged();
+    m_cache.invalidate({u"unread-jobs"_s});
+    m_cache.invalidate({u"jobs"_s});
+}
+
+} // namespace orv

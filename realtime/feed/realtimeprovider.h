@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/storage/eventstatestore.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+class ApiClient;
+class HubLink;
+class QueryCache;
+class QueryClock;
+class QueryHandle;
+class QueryTimer;
+
+// One event of the user's stream on the server.
+struct ServerEvent {
+    qint64 sequence = 0;
+    QString kind;
+    QString jobId;
+    QString at;
+};
+
+// An event of this run, as the notification menu lists it.
+struct FeedEntry {
+    QString key;
+    QString kind;
+    QString jobId;
+    QString at;
+
+    friend bool operator==(const FeedEntry &, const FeedEntry &) = default;
+};
+
+// Keeps the signed-in user's screens current: reads the server's event stream from the stored
+// cursor (when the hub says so, every 30 s, on window focus and when the network is back),
+// keeps the feed of recent events, hands recent events to the notifier, invalidates the cached
+// reads the events make stale, and holds the unread jobs and the seen markers.
+//
+// Reads run one at a time with at most one pending rerun; every read belongs to the user it
+// started for (a generation number) and abandons its work when the user changed. Failures of
+// reads are swallowed. `setUser` starts the service for a user id and stops it for an empty one.
+// UI thread only; everything given to the constructor must outlive it.
+class RealtimeProvider final : public QObject {
+    Q_OBJECT
+public:
+    using HubFactory = std::function<std::unique_ptr<HubLink>()>;
+    using Notifier = std::function<void(const ServerEvent &)>;
+
+    static constexpr qint64 kReadIntervalMs = 30'000;
+    static constexpr qint64 kUnreadIntervalMs = 60'000;
+    static constexpr qint64 kRecentWindowMs = 5'000;
+    static constexpr qsizetype kFeedSize = 40;
+
+    RealtimeProvider(ApiClient &api, QueryCache &cache, EventStateStore &events, QueryClock &clock,
+                     HubFactory hubFactory, QObject *parent = nullptr);
+    ~RealtimeProvider() override;
+
+    void setNotifier(Notifier notifier);
+    // Starts for `userId`, or stops for an empty one; the same id again changes nothing.
+    void setUser(const QString &userId);
+    [[nodiscard]] QString userId() const { return m_userId; }
+
+    [[nodiscard]] bool connected() const { return m_connected; }
+    // Newest first, at most kFeedSize.
+    [[nodiscard]] const QList<FeedEntry> &feed() const { return m_feed; }
+    [[nodiscard]] QSet<QString> unreadJobs() const;
+    // Starts a read now (or once the running one ends).
+    void sync();
+    [[nodiscard]] qint64 seen(const QString &jobId, const QString &section) const;
+    // Records that the user saw a job section up to `sequence`; fails with the server's error.
+    [[nodiscard]] QCoro::Task<void> markSeen(QString jobId, QString section, qint64 sequence);
+
+    // The window gained the focus / the system reports the network back: read, then try the hub.
+    void wake();
+
+    [[nodiscard]] bool isReading() const { return m_running; }
+    // For tests: the number of reads started so far.
+    [[nodiscard]] int readsStarted() const { return m_readsStarted; }
+
+Q_SIGNALS:
+    void connectedChanged(bool connected);
+    void feedChanged();
+    void unreadJobsChanged();
+    void seenChanged();
+    // A read ended (completed, failed or abandoned).
+    void readEnded();
+
+private:
+    void start(const QString &userId);
+    void stop();
+    void armTimer();
+    void tryStartHub();
+    void setConnected(bool connected);
+    QCoro::Task<void> read();
+    QCoro::Task<void> startHub(quint64 generation);
+    void invalidateAfter(bool reset, bool changed, const QSet<QString> &kinds,
+                         const QSet<QString> &jobIds);
+
+    ApiClient &m_api;
+    QueryCache &m_cache;
+    EventStateStore &m_events;
+    QueryClock &m_clock;
+    HubFactory m_hubFactory;
+    Notifier m_notifier;
+
+    QString m_userId;
+    std::optional<EventState> m_state;
+    QHash<QString, qint64> m_seenSnapshot;
+    QList<FeedEntry> m_feed;
+    bool m_connected = false;
+    bool m_running = false;
+    bool m_rerun = false;
+    bool m_stopped = true;
+    quint64 m_generation = 0;
+    qint64 m_startTime = 0;
+    int m_readsStarted = 0;
+    std::unique_ptr<HubLink> m_hub;
+    std::unique_ptr<QueryTimer> m_timer;
+    std::unique_ptr<QueryHandle> m_unread;
+};
+
+} // namespace orv
+
+Q_DECLARE_METATYPE(orv::FeedEntry)
