@@ -20,6 +20,29 @@ print(f"cold start to first paint, median of 10: client {client*1000:.1f} ms, "
       f"minimal window {hello*1000:.1f} ms, ratio {client/hello:.2f} (target <= 1.5)")
 PY
 
+# Start to the interactive sign-in screen (services started, session known, form painted), with
+# the local server as the configured server, against the same minimal window.
+server_log="$BENCH_SCRATCH/server.log"
+"$build/bin/orvanta-devserver" --port 0 >"$server_log" &
+server_pid=$!
+trap 'kill $server_pid 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q '^listening on port' "$server_log" && break
+  sleep 0.1
+done
+port=$(sed -n 's/^listening on port \([0-9]*\)$/\1/p' "$server_log")
+ORVANTA_EXIT_WHEN_INTERACTIVE=1 hyperfine -N --style none --warmup 3 --runs 10 \
+  --export-json "$BENCH_SCRATCH/signin.json" \
+  --command-name client "$app --server http://127.0.0.1:$port" \
+  --command-name hello-window "env ORVANTA_EXIT_AFTER_FIRST_PAINT=1 $hello" >/dev/null
+python3 - "$BENCH_SCRATCH/signin.json" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+client, hello = results["client"]["median"], results["hello-window"]["median"]
+print(f"start to the interactive sign-in screen, median of 10: client {client*1000:.1f} ms, "
+      f"minimal window {hello*1000:.1f} ms, ratio {client/hello:.2f} (target <= 1.5)")
+PY
+
 # Peak resident memory of a window left idle for two seconds after it appeared.
 peak_rss() {
   "$@" &

@@ -1,12 +1,19 @@
+#include "core/async/detached.h"
 #include "core/storage/keychainvault.h"
 #include "core/storage/localstate.h"
 #include "host/appidentity.h"
+#include "host/clientservices.h"
 #include "host/fatal.h"
 #include "host/hostcontext.h"
 #include "host/mainwindow.h"
 #include "host/singleinstance.h"
+#include "realtime/notify/systemnotifier.h"
+#include "realtime/notify/toneplayer.h"
+#include "realtime/realtimesession.h"
+#include "shell/shellroot.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +52,11 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Made before the window, so the screens in it go before the services they use. One tone
+    // output and one notifier serve the whole run.
+    orv::ClientServices services(state);
+    orv::TonePlayer tone;
+    orv::SystemNotifier systemNotifier;
     orv::MainWindow window;
     QObject::connect(&guard, &orv::SingleInstanceGuard::handedOver, &window,
                      &orv::MainWindow::bringToFront);
@@ -54,5 +66,32 @@ int main(int argc, char *argv[])
         QObject::connect(&window, &orv::MainWindow::firstPainted, &app, &QCoreApplication::quit);
 
     window.show();
+
+    // The services start in their fixed order; the shell replaces the splash once the tokens are
+    // loaded and the session has started.
+    const auto realtime = [&tone, &systemNotifier](orv::ShellContext &context,
+                                                   orv::MainLayout &layout) -> std::unique_ptr<QObject> {
+        return std::make_unique<orv::RealtimeSession>(context, layout, tone, systemNotifier);
+    };
+    orv::runDetached([](orv::ClientServices &services, orv::MainWindow &window,
+                        orv::ShellRoot::AreaHook realtime) -> QCoro::Task<void> {
+        co_await services.start();
+        auto *shell = new orv::ShellRoot(services.context(), &window);
+        shell->setSignedInHook(std::move(realtime));
+        window.setCentralWidget(shell);
+        // Measurement hook for the start-up benchmark: end once a screen the user can work with
+        // (sign-in or the signed-in area) is up and has been painted.
+        if (qEnvironmentVariableIsSet("ORVANTA_EXIT_WHEN_INTERACTIVE")) {
+            const auto quitWhenInteractive = [shell] {
+                const orv::ShellRoot::Area area = shell->area();
+                if (area == orv::ShellRoot::Area::Account || area == orv::ShellRoot::Area::SignedIn) {
+                    shell->repaint();
+                    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                }
+            };
+            QObject::connect(shell, &orv::ShellRoot::screenChanged, shell, quitWhenInteractive);
+            quitWhenInteractive();
+        }
+    }(services, window, realtime));
     return app.exec();
 }

@@ -1,13 +1,12 @@
 #include "host/mainwindow.h"
 
 #include "host/appidentity.h"
+#include "shell/screens/splashscreen.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QStyle>
-#include <QtWidgets/QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -26,25 +25,8 @@ MainWindow::MainWindow(QWidget *parent)
     setPalette(background);
     setAutoFillBackground(true);
 
-    // Placeholder content until the application's screens are mounted here.
-    auto *content = new QWidget(this);
-    content->setObjectName(u"content"_s);
-    auto *layout = new QVBoxLayout(content);
-    auto *wordmark = new QLabel(content);
-    wordmark->setObjectName(u"wordmark"_s);
-    wordmark->setTextFormat(Qt::PlainText);
-    wordmark->setText(u"ORVANTA GLOBAL"_s);
-    wordmark->setAlignment(Qt::AlignCenter);
-    QFont wordmarkFont = wordmark->font();
-    wordmarkFont.setPixelSize(28);
-    wordmarkFont.setWeight(QFont::DemiBold);
-    wordmarkFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    wordmark->setFont(wordmarkFont);
-    QPalette wordmarkPalette = wordmark->palette();
-    wordmarkPalette.setColor(QPalette::WindowText, theme::colour(theme::kTextMuted));
-    wordmark->setPalette(wordmarkPalette);
-    layout->addWidget(wordmark);
-    setCentralWidget(content);
+    // The splash shows until the client's services have started and the shell takes over.
+    setCentralWidget(new SplashScreen(this));
 
     placeInitially();
 }

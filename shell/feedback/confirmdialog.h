@@ -1,19 +1,15 @@
 #pragma once
 
+#include "shell/ui/button.h"
+#include "shell/ui/modal.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-
-class QWidget;
 
 namespace orv {
 
 class FeedbackProvider;
 class I18nProvider;
-
-namespace ui {
-class Button;
-class Modal;
-} // namespace ui
 
 // Draws the feedback provider's confirmation: a small modal dialog over `host` with the title
 // (or the program's name), the message, Cancel and the confirming button (danger style when

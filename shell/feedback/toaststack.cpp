@@ -136,7 +136,6 @@ ToastStack::ToastStack(FeedbackProvider &feedback, I18nProvider &i18n, QWidget *
     setObjectName(u"toasts"_s);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(theme::kSpace2);
-    m_column->setSizeConstraint(QLayout::SetFixedSize);
     host->installEventFilter(this);
     connect(&m_feedback, &FeedbackProvider::toastsChanged, this, &ToastStack::rebuild);
     connect(&m_feedback, &FeedbackProvider::toastShown, this, [this](const Toast &toast) {
@@ -171,6 +170,8 @@ void ToastStack::rebuild()
         auto *card = new ToastCard(toast, m_feedback, closeLabel, this);
         card->setFixedWidth(qMax(200, width));
         m_column->addWidget(card);
+        // Shown now rather than on the layout's next turn, so the size below counts it.
+        card->show();
     }
     setVisible(!m_feedback.toasts().isEmpty());
     place();
@@ -178,8 +179,9 @@ void ToastStack::rebuild()
 
 void ToastStack::place()
 {
-    m_column->activate();
-    adjustSize();
+    // The cards may not be polished yet; the layout's own hint already knows their size.
+    m_column->invalidate();
+    resize(m_column->sizeHint());
     const QSize area = parentWidget()->size();
     if (isTopCentre())
         move((area.width() - width()) / 2, kMargin);

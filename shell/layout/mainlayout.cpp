@@ -96,6 +96,9 @@ MainLayout::MainLayout(ShellContext &context, QWidget *parent)
 {
     setObjectName(u"main-layout"_s);
     auto *column = new QVBoxLayout(this);
+    // The layout adapts to any width down to the window's minimum by hiding what does not fit,
+    // so nothing in it may hold the window wider.
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -158,6 +161,9 @@ void MainLayout::buildHeader()
     m_header->setObjectName(u"header"_s);
     m_header->setFixedHeight(kHeaderHeight);
     m_headerRow = new QHBoxLayout(m_header);
+    m_headerRow->setSizeConstraint(QLayout::SetNoConstraint);
+    m_header->setMinimumWidth(0);
+    m_header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_headerRow->setContentsMargins(theme::kSpace4, 0, theme::kSpace4, 0);
     m_headerRow->setSpacing(theme::kSpace1);
 

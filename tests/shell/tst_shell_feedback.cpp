@@ -119,11 +119,14 @@ private Q_SLOTS:
         QVERIFY(!stack.isTopCentre());
         QVERIFY(stack.geometry().right() > s.window.width() - 64);
         QVERIFY(stack.geometry().bottom() > s.window.height() - 64);
+        QVERIFY(s.window.rect().contains(stack.geometry()));
+        QVERIFY(stack.width() >= 300);
         // Narrow: top centre.
         s.window.resize(600, 800);
         QVERIFY(stack.isTopCentre());
         QVERIFY(stack.geometry().top() < 40);
         QVERIFY(qAbs(stack.geometry().center().x() - 300) <= 2);
+        QVERIFY(s.window.rect().contains(stack.geometry()));
 
         auto *close = stack.findChild<ui::IconButton *>(u"toast-close"_s);
         QVERIFY(close);

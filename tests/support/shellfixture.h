@@ -15,10 +15,11 @@
 namespace orvtest {
 
 // The client's services in their start-up order, pointed at a local server (or at none), for
-// tests of screens and of the shell. The session is started; `lang` is the interface language.
+// tests of screens and of the shell. The session is started unless `startSession` is false (to
+// store tokens first); `lang` is the interface language.
 struct ShellServices {
     explicit ShellServices(const ServerProcess &server, const QString &lang = QStringLiteral("it"),
-                           std::shared_ptr<orv::QueryClock> clockIn = {})
+                           std::shared_ptr<orv::QueryClock> clockIn = {}, bool startSession = true)
         : client(server)
         , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemQueryClock>())
         , cache(clock)
@@ -28,7 +29,8 @@ struct ShellServices {
         , session(cache, client.api, client.state.tokens(), client.state.prefs())
     {
         i18n.setLang(lang);
-        session.start();
+        if (startSession)
+            session.start();
     }
 
     [[nodiscard]] orv::ShellContext context()

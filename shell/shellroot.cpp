@@ -1,0 +1,225 @@
+#include "shell/shellroot.h"
+
+#include "core/i18n/i18nprovider.h"
+#include "core/session/sessionprovider.h"
+#include "shell/account/accountarea.h"
+#include "shell/feedback/confirmdialog.h"
+#include "shell/feedback/toaststack.h"
+#include "shell/layout/mainlayout.h"
+#include "shell/layout/navitems.h"
+#include "shell/navigation.h"
+#include "shell/screens/notfoundpage.h"
+#include "shell/screens/offlinescreen.h"
+#include "shell/screens/splashscreen.h"
+#include "shell/shellcontext.h"
+#include "shell/ui/loadingpanel.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QStackedLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+// The name a screen without a factory goes by in its placeholder.
+QString placeholderKey(Screen screen)
+{
+    switch (screen) {
+    case Screen::Dashboard: return u"nav.dashboard"_s;
+    case Screen::Immo: return u"nav.immo"_s;
+    case Screen::Tuning: return u"nav.tuning"_s;
+    case Screen::Heavy: return u"nav.heavy"_s;
+    case Screen::Jobs:
+    case Screen::JobDetail: return u"nav.jobs"_s;
+    case Screen::Wallet: break; // named after the wallet kind, below
+    case Screen::Transactions: return u"nav.transactions"_s;
+    case Screen::Invoices: return u"nav.invoices"_s;
+    case Screen::Profile: return u"nav.profile"_s;
+    case Screen::Settings: return u"nav.settings"_s;
+    default: break;
+    }
+    return {};
+}
+
+} // namespace
+
+ShellRoot::ShellRoot(ShellContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_stack(new QStackedLayout(this))
+    , m_splash(new SplashScreen(this))
+    , m_offline(new OfflineScreen(context, this))
+{
+    setObjectName(u"shell"_s);
+    m_stack->addWidget(m_splash);
+    m_stack->addWidget(m_offline);
+    m_toasts = new ToastStack(context.feedback, context.i18n, this);
+    m_confirm = new ConfirmDialog(context.feedback, context.i18n, this);
+
+    connect(&m_context.session, &SessionProvider::changed, this, &ShellRoot::refresh);
+    connect(&m_context.navigation, &Navigation::changed, this, [this] {
+        ++m_navigationSerial;
+        refresh();
+    });
+    refresh();
+}
+
+ShellRoot::~ShellRoot()
+{
+    // The signed-in services may still refer to the layout.
+    m_areaServices.reset();
+}
+
+void ShellRoot::setScreenFactory(Screen screen, ScreenFactory factory)
+{
+    m_factories.insert(int(screen), std::move(factory));
+}
+
+void ShellRoot::setSignedInHook(AreaHook hook)
+{
+    m_hook = std::move(hook);
+    if (m_main && !m_areaServices && m_hook)
+        m_areaServices = m_hook(m_context, *m_main);
+}
+
+QWidget *ShellRoot::currentScreen() const
+{
+    return m_main ? m_main->content() : nullptr;
+}
+
+void ShellRoot::refresh()
+{
+    using Status = SessionProvider::Status;
+    const Status status = m_context.session.status();
+    if (status == Status::Loading) {
+        showArea(Area::Splash);
+        return;
+    }
+    if (status == Status::Offline) {
+        showArea(Area::Offline);
+        return;
+    }
+
+    const bool signedIn = status == Status::Authenticated;
+    Navigation &navigation = m_context.navigation;
+    const Address current = navigation.current();
+    const Route route = resolveRoute(current.path);
+    // Every redirect replaces the history entry and comes back here through `changed`.
+    if (route.area == Route::Area::Account) {
+        if (signedIn) {
+            navigation.replace(nextAfterSignIn(current));
+            return;
+        }
+        showAccountScreen(route.screen);
+        return;
+    }
+    if (!signedIn) {
+        navigation.replace(signInFor(current));
+        return;
+    }
+    if (route.isRedirect()) {
+        navigation.replace(route.redirect);
+        return;
+    }
+    showSignedInScreen(route);
+}
+
+void ShellRoot::showArea(Area area)
+{
+    if (area != Area::SignedIn)
+        leaveSignedInArea();
+    if (area != Area::Account && m_account) {
+        m_account->deleteLater();
+        m_stack->removeWidget(m_account);
+        m_account = nullptr;
+    }
+    switch (area) {
+    case Area::Splash: m_stack->setCurrentWidget(m_splash); break;
+    case Area::Offline: m_stack->setCurrentWidget(m_offline); break;
+    case Area::Account:
+        if (!m_account) {
+            m_account = new AccountArea(m_context, this);
+            m_stack->addWidget(m_account);
+            m_accountBuiltFor = 0;
+        }
+        m_stack->setCurrentWidget(m_account);
+        break;
+    case Area::SignedIn:
+        if (!m_main) {
+            m_main = new MainLayout(m_context, this);
+            m_stack->addWidget(m_main);
+            m_signedInPath.clear();
+            if (m_hook)
+                m_areaServices = m_hook(m_context, *m_main);
+        }
+        m_stack->setCurrentWidget(m_main);
+        break;
+    case Area::None: break;
+    }
+    const bool changed = m_area != area;
+    m_area = area;
+    m_toasts->raise();
+    if (changed)
+        Q_EMIT screenChanged();
+}
+
+void ShellRoot::showAccountScreen(Screen screen)
+{
+    const bool fresh = m_area != Area::Account;
+    showArea(Area::Account);
+    // Only a navigation builds the form again; other session changes leave it as typed.
+    if (fresh || m_accountBuiltFor != m_navigationSerial) {
+        m_accountBuiltFor = m_navigationSerial;
+        m_account->showScreen(screen);
+        Q_EMIT screenChanged();
+    }
+}
+
+void ShellRoot::showSignedInScreen(const Route &route)
+{
+    showArea(Area::SignedIn);
+    const QString path = m_context.navigation.current().path;
+    if (path == m_signedInPath)
+        return;
+    m_signedInPath = path;
+    m_main->setContent(new ui::LoadingPanel(m_context.i18n.t(u"common.loading"_s)));
+    const quint64 serial = ++m_buildSerial;
+    // Built on the next turn of the event loop, so the loading panel is drawn meanwhile.
+    QTimer::singleShot(0, this, [this, serial, route] { buildScreen(serial, route); });
+    Q_EMIT screenChanged();
+}
+
+void ShellRoot::buildScreen(quint64 serial, const Route &route)
+{
+    if (serial != m_buildSerial || !m_main)
+        return;
+    QWidget *screen = nullptr;
+    if (const auto factory = m_factories.constFind(int(route.screen)); factory != m_factories.cend())
+        screen = (*factory)(m_context, route);
+    if (!screen) {
+        QString key = placeholderKey(route.screen);
+        if (route.screen == Screen::Wallet) {
+            const std::optional<Me> me = m_context.session.me();
+            key = walletLabelKey(me ? me->walletKind : WalletKind::Credits);
+        }
+        screen = new NotFoundPage(m_context, key);
+    }
+    m_main->setContent(screen);
+    Q_EMIT screenChanged();
+}
+
+void ShellRoot::leaveSignedInArea()
+{
+    if (!m_main)
+        return;
+    m_areaServices.reset();
+    m_stack->removeWidget(m_main);
+    m_main->deleteLater();
+    m_main = nullptr;
+    m_signedInPath.clear();
+    ++m_buildSerial;
+}
+
+} // namespace orv
