@@ -37,6 +37,7 @@ RegisterPage::RegisterPage(ShellContext &context, QWidget *parent)
     m_email->setObjectName(u"email"_s);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
     m_emailField->setRequired(true);
+    m_passwordField->setRequired(true);
     m_password->setObjectName(u"password"_s);
     m_meter->setObjectName(u"strength"_s);
 

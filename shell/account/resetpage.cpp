@@ -34,6 +34,7 @@ ResetPage::ResetPage(ShellContext &context, QWidget *parent)
     m_code->setFont(codeFont());
     m_code->setText(context.navigation.current().queryValue(u"token"_s));
     m_codeField->setRequired(true);
+    m_passwordField->setRequired(true);
     m_password->setObjectName(u"password"_s);
     m_meter->setObjectName(u"strength"_s);
 

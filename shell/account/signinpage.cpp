@@ -37,6 +37,8 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
     m_password->setObjectName(u"password"_s);
     m_forgot->setObjectName(u"forgot"_s);
     m_passwordField->setLabelAccessory(m_forgot);
+    m_emailField->setRequired(true);
+    m_passwordField->setRequired(true);
     m_keep->setObjectName(u"keep"_s);
     m_keep->setChecked(context.prefs.get().keepSignedIn);
 

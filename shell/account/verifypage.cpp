@@ -58,6 +58,7 @@ VerifyPage::VerifyPage(ShellContext &context, QWidget *parent)
     m_code->setFont(codeFont());
     m_code->setText(address.queryValue(u"token"_s));
     m_codeField->setRequired(true);
+    m_passwordField->setRequired(true);
     m_password->setObjectName(u"password"_s);
 
     form()->addWidget(m_mode);
