@@ -10,6 +10,7 @@
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/field.h"
+#include "shell/ui/rule.h"
 #include "shell/ui/theme.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -134,13 +135,7 @@ QBoxLayout *AccountPage::footerGroup()
         auto *footer = new QVBoxLayout(m_footer);
         footer->setContentsMargins(0, kHeaderGap, 0, 0);
         footer->setSpacing(theme::kSpace4);
-        auto *rule = new QWidget(m_footer);
-        rule->setFixedHeight(1);
-        rule->setAutoFillBackground(true);
-        QPalette p = rule->palette();
-        p.setColor(QPalette::Window, theme::colour(theme::kBorder));
-        rule->setPalette(p);
-        footer->addWidget(rule);
+        footer->addWidget(ui::makeRule(m_footer));
         m_footerRow = new QBoxLayout(QBoxLayout::LeftToRight);
         m_footerRow->setSpacing(theme::kSpace3);
         footer->addLayout(m_footerRow);

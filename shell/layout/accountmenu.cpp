@@ -5,6 +5,7 @@
 #include "shell/routes.h"
 #include "shell/ui/button.h"
 #include "shell/ui/focusring.h"
+#include "shell/ui/rule.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QPainter>
@@ -14,21 +15,6 @@
 using namespace Qt::StringLiterals;
 
 namespace orv {
-
-namespace {
-
-QFrame *separator(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, theme::colour(theme::kBorder));
-    line->setPalette(pal);
-    return line;
-}
-
-} // namespace
 
 AccountMenu::AccountMenu(QWidget *parent)
     : QAbstractButton(parent)
@@ -71,10 +57,10 @@ AccountMenu::AccountMenu(QWidget *parent)
     theme::applyTextStyle(m_balance, theme::TextStyle::Secondary);
     m_balance->hide();
     layout->addLayout(who);
-    layout->addWidget(separator(m_panel));
+    layout->addWidget(ui::makeRule(m_panel));
     m_itemsLayout->setSpacing(2);
     layout->addLayout(m_itemsLayout);
-    layout->addWidget(separator(m_panel));
+    layout->addWidget(ui::makeRule(m_panel));
     m_signOut->setObjectName(u"sign-out"_s);
     m_signOut->setIconName(u"logout"_s);
     m_signOut->setFullWidth(true);

@@ -5,6 +5,7 @@
 #include "shell/ui/button.h"
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/logo.h"
+#include "shell/ui/rule.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QKeyEvent>
@@ -33,16 +34,6 @@ protected:
     }
 };
 
-QFrame *separator(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, theme::colour(theme::kBorder));
-    line->setPalette(pal);
-    return line;
-}
 
 } // namespace
 
@@ -104,14 +95,14 @@ Drawer::Drawer(QWidget *parent)
     m_accountLayout->setSpacing(2);
     itemsLayout->addLayout(m_workLayout);
     itemsLayout->addSpacing(theme::kSpace2);
-    itemsLayout->addWidget(separator(items));
+    itemsLayout->addWidget(ui::makeRule(items));
     itemsLayout->addSpacing(theme::kSpace2);
     itemsLayout->addLayout(m_accountLayout);
     itemsLayout->addStretch(1);
     scroll->setWidget(items);
     outer->addWidget(scroll, 1);
 
-    outer->addWidget(separator(m_panel));
+    outer->addWidget(ui::makeRule(m_panel));
     m_signOut->setObjectName(u"drawer-sign-out"_s);
     m_signOut->setIconName(u"logout"_s);
     m_signOut->setFullWidth(true);
