@@ -14,7 +14,8 @@ export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run" BENCH_SCRATCH="$scrat
 unset DBUS_SESSION_BUS_ADDRESS XDG_CURRENT_DESKTOP
 
 echo "== Start-up and idle memory (Xvfb) =="
-xvfb-run -a -s "-screen 0 1920x1080x24" bash "$here/startup.sh" "$build"
+# Inside a session bus, as on a desktop (without one, D-Bus clients try to launch one).
+xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- bash "$here/startup.sh" "$build" 2> >(grep -v "dbus-daemon" >&2)
 
 for bench in "$build"/bench/bench_*; do
   [ -f "$bench" ] && [ -x "$bench" ] || continue
