@@ -22,6 +22,7 @@ namespace orv {
 namespace {
 
 constexpr int kPanelWidth = 340;
+constexpr int kMaxListHeight = 420;
 
 // One row of the panel: a title line and a muted line below it; disabled rows cannot be chosen.
 class MenuRow final : public QAbstractButton {
@@ -56,7 +57,10 @@ protected:
         const QFontMetrics titleMetrics(titleFont);
         p.setFont(titleFont);
         p.setPen(theme::colour(isEnabled() ? theme::kTextPrimary : theme::kTextMuted));
-        const QRect titleBox(inner.left(), inner.top(), inner.width(), titleMetrics.height());
+        // A row of one line keeps it in the middle rather than on top of an empty second line.
+        const QRect titleBox = m_detail.isEmpty()
+            ? inner
+            : QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height());
         p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(m_title, Qt::ElideRight, inner.width()));
         if (!m_detail.isEmpty()) {
@@ -72,6 +76,22 @@ protected:
 private:
     QString m_title;
     QString m_detail;
+};
+
+// The list of rows: as tall as the rows, up to a limit past which it scrolls. QScrollArea's own
+// size hint keeps the first size of its content it saw (the empty list), so it cannot follow a
+// list that is rebuilt.
+class RowList final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const int rows = widget() ? widget()->sizeHint().height() : 0;
+        return {kPanelWidth - 2 * theme::kSpace2, qMin(rows, kMaxListHeight)};
+    }
+    // No room for the scroll bars is needed: they only appear past the limit.
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 };
 
 } // namespace
@@ -109,16 +129,17 @@ NotificationMenu::NotificationMenu(RealtimeProvider &realtime, I18nProvider &i18
     header->addWidget(m_status);
     layout->addLayout(header);
 
-    auto *scroll = new QScrollArea(m_panel);
+    auto *scroll = new RowList(m_panel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_rows->setAutoFillBackground(false);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(2);
     scroll->setWidget(m_rows);
-    scroll->setMaximumHeight(420);
+    // The rows sit on the panel's surface: setWidget() turns on background filling, which would
+    // paint the page colour under them.
+    scroll->viewport()->setAutoFillBackground(false);
+    m_rows->setAutoFillBackground(false);
     layout->addWidget(scroll);
 
     connect(m_button, &QAbstractButton::clicked, this, [this] {
@@ -202,7 +223,14 @@ void NotificationMenu::rebuildPanel()
         theme::applyTextStyle(empty, theme::TextStyle::Muted);
         m_rowsLayout->addWidget(empty);
     }
+    // Rows made while the panel is open would only appear on a later turn of the event loop,
+    // after the panel had taken its size without them.
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        m_rowsLayout->itemAt(i)->widget()->show();
+    // The list's height follows its rows: let the panel's layout ask it again.
     m_rows->adjustSize();
+    if (auto *list = m_panel->findChild<QScrollArea *>())
+        list->updateGeometry();
     m_panel->adjustSize();
 }
 
