@@ -133,11 +133,12 @@ void IconButton::paintEvent(QPaintEvent *)
         painter.drawEllipse(centre, 4.5, 4.5);
     } else if (m_badge == Badge::Count) {
         const QString text = badgeText();
-        QFont font = theme::font(10, QFont::Bold);
+        QFont font = theme::font(9, QFont::Bold);
         const QFontMetricsF fm(font);
-        const qreal h = 16;
-        const qreal w = qMax(h, fm.horizontalAdvance(text) + 9);
-        const QRectF pill(qMin(width() - w, iconAt.x() + iconPx - h / 2), 1, w, h);
+        const qreal h = 14;
+        const qreal w = qMax(h, fm.horizontalAdvance(text) + 8);
+        // Against the top-right corner, so the icon stays readable under a wide "99+".
+        const QRectF pill(qMin(width() - w, iconAt.x() + iconPx - h / 2), 0, w, h);
         painter.setPen(QPen(theme::colour(theme::kBackground), 2));
         painter.setBrush(theme::colour(theme::kDangerFill));
         painter.drawRoundedRect(pill, h / 2, h / 2);
