@@ -23,22 +23,15 @@ namespace orv {
 
 namespace {
 
-// The name a screen without a factory goes by in its placeholder.
-QString placeholderKey(Screen screen)
+// The name a screen without a factory goes by in its placeholder: the label of the navigation
+// item it belongs to (/jobs/42 belongs to Jobs); none for the not-found screen.
+QString placeholderKey(const Route &route, const QString &path, WalletKind walletKind)
 {
-    switch (screen) {
-    case Screen::Dashboard: return u"nav.dashboard"_s;
-    case Screen::Immo: return u"nav.immo"_s;
-    case Screen::Tuning: return u"nav.tuning"_s;
-    case Screen::Heavy: return u"nav.heavy"_s;
-    case Screen::Jobs:
-    case Screen::JobDetail: return u"nav.jobs"_s;
-    case Screen::Wallet: break; // named after the wallet kind, below
-    case Screen::Transactions: return u"nav.transactions"_s;
-    case Screen::Invoices: return u"nav.invoices"_s;
-    case Screen::Profile: return u"nav.profile"_s;
-    case Screen::Settings: return u"nav.settings"_s;
-    default: break;
+    if (route.screen == Screen::NotFound)
+        return {};
+    for (const NavItem &item : workItems() + accountItems(walletKind)) {
+        if (isActivePath(item.path, path))
+            return item.labelKey;
     }
     return {};
 }
@@ -199,12 +192,9 @@ void ShellRoot::buildScreen(quint64 serial, const Route &route)
     if (const auto factory = m_factories.constFind(int(route.screen)); factory != m_factories.cend())
         screen = (*factory)(m_context, route);
     if (!screen) {
-        QString key = placeholderKey(route.screen);
-        if (route.screen == Screen::Wallet) {
-            const std::optional<Me> me = m_context.session.me();
-            key = walletLabelKey(me ? me->walletKind : WalletKind::Credits);
-        }
-        screen = new NotFoundPage(m_context, key);
+        const std::optional<Me> me = m_context.session.me();
+        const WalletKind walletKind = me ? me->walletKind : WalletKind::Credits;
+        screen = new NotFoundPage(m_context, placeholderKey(route, m_signedInPath, walletKind));
     }
     m_main->setContent(screen);
     Q_EMIT screenChanged();

@@ -186,9 +186,7 @@ void NotificationMenu::rebuildPanel()
     // The words stay the same in both languages; the tooltip explains them.
     m_status->setText(live ? u"● Live"_s : u"● Sync"_s);
     m_status->setToolTip(m_i18n.t(live ? u"top.live"_s : u"top.polling"_s));
-    QPalette pal = m_status->palette();
-    pal.setColor(QPalette::WindowText, theme::colour(live ? theme::kSuccess : theme::kTextMuted));
-    m_status->setPalette(pal);
+    theme::setTextColour(m_status, live ? theme::kSuccess : theme::kTextMuted);
 
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
         delete item->widget();

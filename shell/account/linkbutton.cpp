@@ -1,6 +1,7 @@
 #include "shell/account/linkbutton.h"
 
 #include "shell/ui/focusring.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/mnemonic.h"
 #include "shell/ui/theme.h"
 
@@ -76,13 +77,8 @@ void LinkButton::paintEvent(QPaintEvent *)
 
 void LinkButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        event->accept();
+    if (ui::clickOnEnter(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -69,9 +69,7 @@ public:
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
         title->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
-        QPalette pal = title->palette();
-        pal.setColor(QPalette::WindowText, theme::colour(theme::kTextPrimary));
-        title->setPalette(pal);
+        theme::setTextColour(title, theme::kTextPrimary);
         texts->addWidget(title);
         if (!toast.body.isEmpty()) {
             auto *body = new QLabel(toast.body, this);

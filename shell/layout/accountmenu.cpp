@@ -2,7 +2,6 @@
 
 #include "shell/layout/navbutton.h"
 #include "shell/layout/popuppanel.h"
-#include "shell/routes.h"
 #include "shell/ui/button.h"
 #include "shell/ui/focusring.h"
 #include "shell/ui/rule.h"
@@ -50,9 +49,7 @@ AccountMenu::AccountMenu(QWidget *parent)
     m_email->setObjectName(u"account-email"_s);
     m_balance->setObjectName(u"account-balance"_s);
     m_name->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
-    QPalette pal = m_name->palette();
-    pal.setColor(QPalette::WindowText, theme::colour(theme::kTextPrimary));
-    m_name->setPalette(pal);
+    theme::setTextColour(m_name, theme::kTextPrimary);
     theme::applyTextStyle(m_email, theme::TextStyle::Caption);
     theme::applyTextStyle(m_balance, theme::TextStyle::Secondary);
     m_balance->hide();
@@ -95,7 +92,7 @@ void AccountMenu::setItems(const QList<NavItem> &items, const QStringList &label
         qDeleteAll(m_items);
         m_items.clear();
         for (const NavItem &item : items) {
-            auto *button = new NavButton(NavButton::Kind::Row, item.iconName, m_panel);
+            auto *button = new NavButton(NavButton::Kind::Row, item, m_panel);
             button->setObjectName(u"menu-"_s + item.name);
             const QString path = item.path;
             connect(button, &QAbstractButton::clicked, this, [this, path] {
@@ -106,10 +103,8 @@ void AccountMenu::setItems(const QList<NavItem> &items, const QStringList &label
             m_items.append(button);
         }
     }
-    for (qsizetype i = 0; i < m_items.size(); ++i) {
+    for (qsizetype i = 0; i < m_items.size(); ++i)
         m_items.at(i)->setLabel(labels.value(i));
-        m_items.at(i)->setProperty("path", items.at(i).path);
-    }
 }
 
 void AccountMenu::setSignOutLabel(const QString &label)
@@ -120,7 +115,7 @@ void AccountMenu::setSignOutLabel(const QString &label)
 void AccountMenu::setActivePath(const QString &path)
 {
     for (NavButton *button : std::as_const(m_items))
-        button->setActive(isActivePath(button->property("path").toString(), path));
+        button->followPath(path);
 }
 
 void AccountMenu::paintEvent(QPaintEvent *)

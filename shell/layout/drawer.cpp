@@ -1,7 +1,6 @@
 #include "shell/layout/drawer.h"
 
 #include "shell/layout/navbutton.h"
-#include "shell/routes.h"
 #include "shell/ui/button.h"
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/logo.h"
@@ -71,9 +70,7 @@ Drawer::Drawer(QWidget *parent)
     m_name->setObjectName(u"drawer-name"_s);
     m_name->setTextFormat(Qt::PlainText);
     m_name->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
-    QPalette pal = m_name->palette();
-    pal.setColor(QPalette::WindowText, theme::colour(theme::kTextPrimary));
-    m_name->setPalette(pal);
+    theme::setTextColour(m_name, theme::kTextPrimary);
     m_balance->setObjectName(u"drawer-balance"_s);
     m_balance->setTextFormat(Qt::PlainText);
     m_balance->setFont(theme::font(theme::kFontSmall, QFont::Medium));
@@ -117,10 +114,8 @@ Drawer::Drawer(QWidget *parent)
 
 NavButton *Drawer::makeItem(const NavItem &item)
 {
-    auto *button = new NavButton(NavButton::Kind::Row, item.iconName, m_panel);
+    auto *button = new NavButton(NavButton::Kind::Row, item, m_panel);
     button->setObjectName(u"drawer-"_s + item.name);
-    button->setProperty("path", item.path);
-    button->setProperty("marksUnreadJobs", item.marksUnreadJobs);
     const QString path = item.path;
     connect(button, &QAbstractButton::clicked, this, [this, path] {
         close();
@@ -133,10 +128,7 @@ void Drawer::setUser(const QString &name, const QString &balance, bool negative)
 {
     m_name->setText(name);
     m_balance->setText(balance);
-    QPalette pal = m_balance->palette();
-    pal.setColor(QPalette::WindowText,
-                 theme::colour(negative ? theme::kWarning : theme::kTextSecondary));
-    m_balance->setPalette(pal);
+    theme::setTextColour(m_balance, negative ? theme::kWarning : theme::kTextSecondary);
 }
 
 void Drawer::setItems(const QList<NavItem> &work, const QStringList &workLabels,
@@ -169,15 +161,13 @@ void Drawer::setTexts(const QString &closeLabel, const QString &signOutLabel)
 void Drawer::setActivePath(const QString &path)
 {
     for (NavButton *button : itemButtons())
-        button->setActive(isActivePath(button->property("path").toString(), path));
+        button->followPath(path);
 }
 
 void Drawer::setJobsMarker(bool marker)
 {
-    for (NavButton *button : std::as_const(m_work)) {
-        if (button->property("marksUnreadJobs").toBool())
-            button->setMarker(marker);
-    }
+    for (NavButton *button : std::as_const(m_work))
+        button->followUnreadJobs(marker);
 }
 
 void Drawer::open()

@@ -9,7 +9,6 @@
 #include "shell/layout/navbutton.h"
 #include "shell/layout/popuppanel.h"
 #include "shell/navigation.h"
-#include "shell/routes.h"
 #include "shell/shellcontext.h"
 #include "shell/ui/button.h"
 #include "shell/ui/focusring.h"
@@ -192,10 +191,8 @@ void MainLayout::buildHeader()
     m_headerRow->addSpacing(theme::kSpace4);
 
     for (const NavItem &item : workItems()) {
-        auto *link = new NavButton(NavButton::Kind::Header, item.iconName, m_header);
+        auto *link = new NavButton(NavButton::Kind::Header, item, m_header);
         link->setObjectName(u"nav-"_s + item.name);
-        link->setProperty("path", item.path);
-        link->setProperty("marksUnreadJobs", item.marksUnreadJobs);
         const QString path = item.path;
         connect(link, &QAbstractButton::clicked, this, [this, path] { go(path); });
         m_headerLinks.append(link);
@@ -231,16 +228,17 @@ void MainLayout::buildBottomBar()
     row->setContentsMargins(theme::kSpace1, 0, theme::kSpace1, 0);
     row->setSpacing(0);
     for (const NavItem &item : workItems()) {
-        auto *cell = new NavButton(NavButton::Kind::Cell, item.iconName, m_bottomBar);
+        auto *cell = new NavButton(NavButton::Kind::Cell, item, m_bottomBar);
         cell->setObjectName(u"tab-"_s + item.name);
-        cell->setProperty("path", item.path);
-        cell->setProperty("marksUnreadJobs", item.marksUnreadJobs);
         const QString path = item.path;
         connect(cell, &QAbstractButton::clicked, this, [this, path] { go(path); });
         m_bottomCells.append(cell);
         row->addWidget(cell, 1);
     }
-    auto *menu = new NavButton(NavButton::Kind::Cell, u"menu"_s, m_bottomBar);
+    NavItem menuItem;
+    menuItem.iconName = u"menu"_s;
+    menuItem.name = u"menu"_s;
+    auto *menu = new NavButton(NavButton::Kind::Cell, menuItem, m_bottomBar);
     menu->setObjectName(u"tab-menu"_s);
     connect(menu, &QAbstractButton::clicked, this, [this] { m_drawer->open(); });
     m_bottomCells.append(menu);
@@ -267,10 +265,8 @@ void MainLayout::setContent(QWidget *screen)
 void MainLayout::setJobsMarker(bool marker)
 {
     m_jobsMarker = marker;
-    for (NavButton *link : m_headerLinks + m_bottomCells) {
-        if (link->property("marksUnreadJobs").toBool())
-            link->setMarker(marker);
-    }
+    for (NavButton *link : m_headerLinks + m_bottomCells)
+        link->followUnreadJobs(marker);
     m_drawer->setJobsMarker(marker);
 }
 
@@ -329,7 +325,7 @@ void MainLayout::refreshUser()
     m_accountMenu->setInitials(initials(me->name));
     m_accountMenu->setUser(me->name, me->email);
     m_accountMenu->setItems(account, accountLabels);
-    m_accountMenu->setProperty("balanceLine", caption + u": "_s + amount);
+    m_balanceLine = caption + u": "_s + amount;
     m_drawer->setUser(me->name, amount, negative);
     m_drawer->setItems(work, labelsOf(work, i18n, false), account, accountLabels);
     m_drawer->setJobsMarker(m_jobsMarker);
@@ -341,7 +337,7 @@ void MainLayout::refreshActive()
 {
     const QString path = m_context.navigation.current().path;
     for (NavButton *link : m_headerLinks + m_bottomCells)
-        link->setActive(isActivePath(link->property("path").toString(), path));
+        link->followPath(path);
     m_accountMenu->setActivePath(path);
     m_drawer->setActivePath(path);
 }
@@ -365,8 +361,7 @@ void MainLayout::applyWidth()
     if (!narrow)
         m_drawer->close();
     m_balance->setCaptionVisible(small);
-    m_accountMenu->setBalanceLine(small ? QString()
-                                        : m_accountMenu->property("balanceLine").toString());
+    m_accountMenu->setBalanceLine(small ? QString() : m_balanceLine);
     const int padding = narrow ? theme::kSpace4 : theme::kSpace6;
     m_page->setContentsMargins(padding, padding, padding, padding + theme::kSpace4);
 

@@ -87,6 +87,8 @@ private:
     QWidget *m_bottomBar = nullptr;
     QList<NavButton *> m_bottomCells;
     Drawer *m_drawer = nullptr;
+    // "Balance: 125 credits", shown in the account menu below the small width class.
+    QString m_balanceLine;
     bool m_jobsMarker = false;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/layout/navbutton.h"
 
+#include "shell/routes.h"
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
 #include "shell/ui/theme.h"
@@ -24,10 +25,10 @@ QFont labelFont(NavButton::Kind kind, bool active)
 
 } // namespace
 
-NavButton::NavButton(Kind kind, const QString &iconName, QWidget *parent)
+NavButton::NavButton(Kind kind, const NavItem &item, QWidget *parent)
     : QAbstractButton(parent)
     , m_kind(kind)
-    , m_iconName(iconName)
+    , m_item(item)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -51,6 +52,16 @@ void NavButton::setActive(bool active)
     m_active = active;
     describe();
     update();
+}
+
+void NavButton::followPath(const QString &currentPath)
+{
+    setActive(!m_item.path.isEmpty() && isActivePath(m_item.path, currentPath));
+}
+
+void NavButton::followUnreadJobs(bool unread)
+{
+    setMarker(m_item.marksUnreadJobs && unread);
 }
 
 void NavButton::setMarker(bool marker)
@@ -109,7 +120,7 @@ void NavButton::paintEvent(QPaintEvent *)
 
     const QColor ink = m_active ? theme::colour(theme::kAccent)
                                 : theme::colour(hovered ? theme::kTextPrimary : theme::kTextSecondary);
-    const QPixmap icon = ui::Icon::pixmap(m_iconName, kIconPx, ink, devicePixelRatioF());
+    const QPixmap icon = ui::Icon::pixmap(m_item.iconName, kIconPx, ink, devicePixelRatioF());
     p.setFont(labelFont(m_kind, m_active));
     p.setPen(ink);
     const QFontMetrics metrics(p.font());

@@ -1,18 +1,28 @@
 #pragma once
 
+#include "shell/layout/navitems.h"
+
 #include <QtWidgets/QAbstractButton>
 
 namespace orv {
 
 // A navigation link of the main layout: icon and label, highlighted while active, with an
 // optional marker dot. Drawn three ways: in the header (icon beside label), as a drawer or menu
-// row (full width), and as a bottom-bar cell (icon above a short label).
+// row (full width), and as a bottom-bar cell (icon above a short label). It knows its item, so
+// it follows the current path and the unread jobs by itself; an item without a path (the
+// bottom bar's menu cell) is never active.
 class NavButton final : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { Header, Row, Cell };
 
-    NavButton(Kind kind, const QString &iconName, QWidget *parent = nullptr);
+    NavButton(Kind kind, const NavItem &item, QWidget *parent = nullptr);
+
+    [[nodiscard]] const NavItem &item() const { return m_item; }
+    // Active while `currentPath` is the item's address or lies below it.
+    void followPath(const QString &currentPath);
+    // The marker dot, for the item that marks unread jobs.
+    void followUnreadJobs(bool unread);
 
     void setLabel(const QString &label);
     [[nodiscard]] QString label() const { return m_label; }
@@ -31,7 +41,7 @@ private:
     void describe();
 
     Kind m_kind;
-    QString m_iconName;
+    NavItem m_item;
     QString m_label;
     bool m_active = false;
     bool m_marker = false;

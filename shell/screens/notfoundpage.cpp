@@ -35,9 +35,7 @@ NotFoundPage::NotFoundPage(ShellContext &context, const QString &headlineKey, QW
     m_headline->setTextFormat(Qt::PlainText);
     m_headline->setAlignment(Qt::AlignCenter);
     m_headline->setFont(theme::font(headlineKey.isEmpty() ? 64 : theme::kFontDisplay, QFont::Bold));
-    QPalette pal = m_headline->palette();
-    pal.setColor(QPalette::WindowText, theme::colour(theme::kAccent));
-    m_headline->setPalette(pal);
+    theme::setTextColour(m_headline, theme::kAccent);
     m_title = new QLabel(card);
     m_title->setObjectName(u"title"_s);
     m_title->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/mnemonic.h"
 #include "shell/ui/spinner.h"
 #include "shell/ui/theme.h"
@@ -249,13 +250,8 @@ void Button::paintEvent(QPaintEvent *)
 
 void Button::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        event->accept();
+    if (clickOnEnter(*this, event))
         return;
-    }
     QPushButton::keyPressEvent(event);
 }
 

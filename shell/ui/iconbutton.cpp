@@ -2,6 +2,7 @@
 
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QKeyEvent>
@@ -153,13 +154,8 @@ void IconButton::paintEvent(QPaintEvent *)
 
 void IconButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (isEnabled())
-            click();
-        event->accept();
+    if (clickOnEnter(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -130,6 +130,13 @@ void applyTextStyle(QWidget *widget, TextStyle style)
     widget->setPalette(p);
 }
 
+void setTextColour(QWidget *widget, QRgb rgb)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour(rgb));
+    widget->setPalette(p);
+}
+
 QPalette palette()
 {
     QPalette p;

@@ -154,6 +154,8 @@ enum class TextStyle {
 [[nodiscard]] QColor textColour(TextStyle style);
 // Sets the font and text colour of `widget` (typically a QLabel) for `style`.
 void applyTextStyle(QWidget *widget, TextStyle style);
+// Sets only the text colour of `widget` (a label's own colour: a name, a headline, a status).
+void setTextColour(QWidget *widget, QRgb rgb);
 
 // --- Application -------------------------------------------------------------------------------
 

@@ -148,6 +148,9 @@ private Q_SLOTS:
         s.services.navigation.go(u"/jobs/42"_s);
         for (NavButton *link : s.layout->headerLinks())
             QCOMPARE(link->isActive(), link->objectName() == u"nav-jobs"_s);
+        // The bottom bar's menu cell has no address and is never the current one.
+        for (NavButton *cell : s.layout->bottomCells())
+            QCOMPARE(cell->isActive(), cell->objectName() == u"tab-jobs"_s);
         s.layout->setJobsMarker(true);
         for (NavButton *link : s.layout->headerLinks())
             QCOMPARE(link->hasMarker(), link->objectName() == u"nav-jobs"_s);
