@@ -54,7 +54,8 @@ struct QueryCache::Entry {
     // The function and retry rule last given for the key, for refetch() without an observer.
     QueryFunction function;
     RetryPolicy retry;
-    qint64 keepUnusedMs = 0;
+    // An answer put in by setData, with nobody observing yet, is kept as long as any other.
+    qint64 keepUnusedMs = QueryOptions().keepUnusedMs;
     QList<QueryHandle *> observers;
     std::shared_ptr<Flight> flight;
     qint64 intervalMs = 0;

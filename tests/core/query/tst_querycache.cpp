@@ -355,11 +355,15 @@ private Q_SLOTS:
             f.cache.fetch(kVehicles, source.function(), {.keepUnusedMs = QueryOptions::kNever}))
                     .value);
         auto observed = f.cache.observe(kJob1, source.function());
+        // An answer put in before anybody observes the key is kept just as long.
+        f.cache.setData(kMe, u"primed"_s);
 
         f.clock->advance(5 * 60'000 - 1);
         QVERIFY(f.cache.contains(kJob2));
+        QVERIFY(f.cache.contains(kMe));
         f.clock->advance(1);
         QVERIFY(!f.cache.contains(kJob2));
+        QVERIFY(!f.cache.contains(kMe));
 
         f.clock->advance(86'400'000);
         QVERIFY(f.cache.contains(kVehicles));
