@@ -4,6 +4,9 @@
 #include "core/i18n/i18nprovider.h"
 #include "core/query/querycache.h"
 #include "core/session/sessionprovider.h"
+#include "core/transfer/filetransfer.h"
+#include "host/bridge/savedownload.h"
+#include "host/hostdesktop.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/navigation.h"
 #include "shell/shellcontext.h"
@@ -17,10 +20,11 @@
 namespace orv {
 
 class LocalState;
-class QueryClock;
+class Clock;
 
 // The client's services, made in their start-up order: the network and API client on the loaded
-// preferences, then the query cache, the catalogue, navigation, feedback and the session. `start`
+// preferences, then the query cache, the catalogue, navigation, feedback and the session; file
+// transfer and the desktop services beside them. `start`
 // loads the tokens and starts the session; until it has finished nobody may read the session.
 // UI thread only; `state` outlives it.
 class ClientServices final {
@@ -38,12 +42,15 @@ private:
     LocalState &m_state;
     QNetworkAccessManager m_network;
     ApiClient m_api;
-    std::shared_ptr<QueryClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     QueryCache m_cache;
     I18nProvider m_i18n;
     Navigation m_navigation;
     FeedbackProvider m_feedback;
     SessionProvider m_session;
+    SaveDownloadCommand m_save;
+    FileTransfer m_transfer;
+    HostDesktop m_desktop;
     ShellContext m_context;
 };
 

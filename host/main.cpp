@@ -7,8 +7,7 @@
 #include "host/hostcontext.h"
 #include "host/mainwindow.h"
 #include "host/singleinstance.h"
-#include "realtime/notify/systemnotifier.h"
-#include "realtime/notify/toneplayer.h"
+#include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
 #include "shell/shellroot.h"
 
@@ -52,11 +51,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    // Made before the window, so the screens in it go before the services they use. One tone
-    // output and one notifier serve the whole run.
+    // Made before the window, so the screens in it go before the services they use.
     orv::ClientServices services(state);
-    orv::TonePlayer tone;
-    orv::SystemNotifier systemNotifier;
     orv::MainWindow window;
     QObject::connect(&guard, &orv::SingleInstanceGuard::handedOver, &window,
                      &orv::MainWindow::bringToFront);
@@ -69,9 +65,10 @@ int main(int argc, char *argv[])
 
     // The services start in their fixed order; the shell replaces the splash once the tokens are
     // loaded and the session has started.
-    const auto realtime = [&tone, &systemNotifier](orv::ShellContext &context,
-                                                   orv::MainLayout &layout) -> std::unique_ptr<QObject> {
-        return std::make_unique<orv::RealtimeSession>(context, layout, tone, systemNotifier);
+    const auto realtime = [](orv::ShellContext &context, orv::MainLayout &layout) {
+        auto session = std::make_unique<orv::RealtimeSession>(context, layout);
+        orv::LiveUpdates *live = &session->provider();
+        return orv::ShellRoot::AreaServices{std::move(session), live};
     };
     orv::runDetached([](orv::ClientServices &services, orv::MainWindow &window,
                         orv::ShellRoot::AreaHook realtime) -> QCoro::Task<void> {

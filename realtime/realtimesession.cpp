@@ -9,9 +9,8 @@
 #include "realtime/feed/signalrhublink.h"
 #include "realtime/menu/notificationmenu.h"
 #include "realtime/notify/eventnotifier.h"
-#include "realtime/notify/systemnotifier.h"
-#include "realtime/notify/toneplayer.h"
 #include "shell/layout/mainlayout.h"
+#include "shell/services/desktop.h"
 #include "shell/shellcontext.h"
 
 #include <QtGui/QGuiApplication>
@@ -22,8 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-RealtimeSession::RealtimeSession(ShellContext &context, MainLayout &layout, TonePlayer &tone,
-                                 SystemNotifier &systemNotifier)
+RealtimeSession::RealtimeSession(ShellContext &context, MainLayout &layout)
     : m_context(context)
     , m_layout(layout)
 {
@@ -37,12 +35,13 @@ RealtimeSession::RealtimeSession(ShellContext &context, MainLayout &layout, Tone
         });
 
     QWidget *window = layout.window();
+    Desktop *desktop = &context.desktop;
     m_notifier = std::make_unique<EventNotifier>(
         context.prefs, context.i18n, context.navigation, context.feedback,
         EventNotifier::Outlets{
-            [&tone] { tone.play(); },
-            [&systemNotifier](const QString &title, const QString &body) {
-                runDetached(systemNotifier.send(title, body));
+            [desktop] { desktop->playTone(); },
+            [desktop](const QString &title, const QString &body) {
+                runDetached(desktop->notify(title, body));
             },
             [window] { return window->isVisible() && !window->isMinimized(); },
         });

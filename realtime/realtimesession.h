@@ -11,18 +11,16 @@ class EventNotifier;
 class MainLayout;
 class NotificationMenu;
 class RealtimeProvider;
-class SystemNotifier;
-class TonePlayer;
 
 // Everything realtime that lives beside the signed-in area: the realtime service following the
 // session's user, the notifier it hands recent events to (tone, toast or system notification),
-// the notification menu in the header and the jobs marker. Window focus and the network coming
+// the notification menu in the header and the jobs marker. The tone and system notifications go
+// through the context's desktop services. Window focus and the network coming
 // back ask for a read. Made when the signed-in area appears and destroyed before it goes.
 class RealtimeSession final : public QObject {
     Q_OBJECT
 public:
-    RealtimeSession(ShellContext &context, MainLayout &layout, TonePlayer &tone,
-                    SystemNotifier &systemNotifier);
+    RealtimeSession(ShellContext &context, MainLayout &layout);
     ~RealtimeSession() override;
 
     [[nodiscard]] RealtimeProvider &provider() { return *m_provider; }

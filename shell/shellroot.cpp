@@ -2,7 +2,7 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "core/session/sessionprovider.h"
-#include "shell/account/accountarea.h"
+#include "shell/signin/accountarea.h"
 #include "shell/feedback/confirmdialog.h"
 #include "shell/feedback/toaststack.h"
 #include "shell/layout/mainlayout.h"
@@ -11,9 +11,11 @@
 #include "shell/screens/notfoundpage.h"
 #include "shell/screens/offlinescreen.h"
 #include "shell/screens/splashscreen.h"
+#include "shell/services/liveupdates.h"
 #include "shell/shellcontext.h"
 #include "shell/ui/loadingpanel.h"
 
+#include <QtCore/QLocale>
 #include <QtCore/QTimer>
 #include <QtWidgets/QStackedLayout>
 
@@ -44,12 +46,20 @@ ShellRoot::ShellRoot(ShellContext &context, QWidget *parent)
     , m_stack(new QStackedLayout(this))
     , m_splash(new SplashScreen(this))
     , m_offline(new OfflineScreen(context, this))
+    , m_live(std::make_unique<LiveUpdatesRelay>())
+    , m_screenContext(std::make_unique<ScreenContext>(ScreenContext{context, *m_live}))
 {
     setObjectName(u"shell"_s);
     m_stack->addWidget(m_splash);
     m_stack->addWidget(m_offline);
     m_toasts = new ToastStack(context.feedback, context.i18n, this);
     m_confirm = new ConfirmDialog(context.feedback, context.i18n, this);
+
+    // The content speaks the interface language (number and date widgets, spelling, assistive
+    // tools read it from here).
+    const auto applyLocale = [this] { setLocale(QLocale(m_context.i18n.lang())); };
+    applyLocale();
+    connect(&context.i18n, &I18nProvider::languageChanged, this, applyLocale);
 
     connect(&m_context.session, &SessionProvider::changed, this, &ShellRoot::refresh);
     connect(&m_context.navigation, &Navigation::changed, this, [this] {
@@ -62,7 +72,8 @@ ShellRoot::ShellRoot(ShellContext &context, QWidget *parent)
 ShellRoot::~ShellRoot()
 {
     // The signed-in services may still refer to the layout.
-    m_areaServices.reset();
+    m_live->setSource(nullptr);
+    m_areaServices = {};
 }
 
 void ShellRoot::setScreenFactory(Screen screen, ScreenFactory factory)
@@ -73,8 +84,15 @@ void ShellRoot::setScreenFactory(Screen screen, ScreenFactory factory)
 void ShellRoot::setSignedInHook(AreaHook hook)
 {
     m_hook = std::move(hook);
-    if (m_main && !m_areaServices && m_hook)
+    if (m_main && !m_areaServices.owner && m_hook)
+        startAreaServices();
+}
+
+void ShellRoot::startAreaServices()
+{
+    if (m_hook)
         m_areaServices = m_hook(m_context, *m_main);
+    m_live->setSource(m_areaServices.live);
 }
 
 QWidget *ShellRoot::currentScreen() const
@@ -144,8 +162,7 @@ void ShellRoot::showArea(Area area)
             m_main = new MainLayout(m_context, this);
             m_stack->addWidget(m_main);
             m_signedInPath.clear();
-            if (m_hook)
-                m_areaServices = m_hook(m_context, *m_main);
+            startAreaServices();
         }
         m_stack->setCurrentWidget(m_main);
         break;
@@ -190,7 +207,7 @@ void ShellRoot::buildScreen(quint64 serial, const Route &route)
         return;
     QWidget *screen = nullptr;
     if (const auto factory = m_factories.constFind(int(route.screen)); factory != m_factories.cend())
-        screen = (*factory)(m_context, route);
+        screen = (*factory)(*m_screenContext, route);
     if (!screen) {
         const std::optional<Me> me = m_context.session.me();
         const WalletKind walletKind = me ? me->walletKind : WalletKind::Credits;
@@ -204,7 +221,8 @@ void ShellRoot::leaveSignedInArea()
 {
     if (!m_main)
         return;
-    m_areaServices.reset();
+    m_live->setSource(nullptr);
+    m_areaServices = {};
     m_stack->removeWidget(m_main);
     m_main->deleteLater();
     m_main = nullptr;

@@ -13,7 +13,10 @@ class QStackedLayout;
 
 namespace orv {
 
+struct ScreenContext;
 struct ShellContext;
+class LiveUpdates;
+class LiveUpdatesRelay;
 class AccountArea;
 class ConfirmDialog;
 class MainLayout;
@@ -27,14 +30,21 @@ class ToastStack;
 // dialog are drawn over every area.
 //
 // Screens of the signed-in area come from factories registered per screen; a screen without one
-// shows as a placeholder. While the signed-in area exists, the object made by the signed-in hook
-// lives beside it (the realtime service); it is destroyed before the area when the area is left.
+// shows as a placeholder; each is given the services and the area's realtime service
+// (ScreenContext). While the signed-in area exists, the services made by the signed-in hook live
+// beside it; they are destroyed before the area when the area is left.
 // UI thread only; the context outlives it.
 class ShellRoot final : public QWidget {
     Q_OBJECT
 public:
-    using ScreenFactory = std::function<QWidget *(ShellContext &, const Route &)>;
-    using AreaHook = std::function<std::unique_ptr<QObject>(ShellContext &, MainLayout &)>;
+    using ScreenFactory = std::function<QWidget *(ScreenContext &, const Route &)>;
+    // What the signed-in hook makes: an owner of the area's services and the realtime service
+    // among them (null: screens see nothing live).
+    struct AreaServices {
+        std::unique_ptr<QObject> owner;
+        LiveUpdates *live = nullptr;
+    };
+    using AreaHook = std::function<AreaServices(ShellContext &, MainLayout &)>;
 
     enum class Area { None, Splash, Offline, Account, SignedIn };
 
@@ -65,6 +75,7 @@ private:
     void showSignedInScreen(const Route &route);
     void buildScreen(quint64 serial, const Route &route);
     void leaveSignedInArea();
+    void startAreaServices();
 
     ShellContext &m_context;
     QStackedLayout *m_stack;
@@ -72,7 +83,10 @@ private:
     OfflineScreen *m_offline;
     AccountArea *m_account = nullptr;
     MainLayout *m_main = nullptr;
-    std::unique_ptr<QObject> m_areaServices;
+    AreaServices m_areaServices;
+    // Screens keep these two for their whole life, which may end after the area's services.
+    std::unique_ptr<LiveUpdatesRelay> m_live;
+    std::unique_ptr<ScreenContext> m_screenContext;
     ToastStack *m_toasts;
     ConfirmDialog *m_confirm;
     QHash<int, ScreenFactory> m_factories;

@@ -10,7 +10,7 @@
 // control call that appends one event to RealtimeProvider starting its read, polled in a tight
 // event-loop loop; beside it the bare round trip of the same control call. Median of 20.
 #include "core/query/querycache.h"
-#include "core/query/queryclock.h"
+#include "core/time/clock.h"
 #include "core/query/queryhandle.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/feed/signalrhublink.h"
@@ -151,7 +151,7 @@ struct ReadRun {
 ReadRun readRun(const ServerProcess &server, ServerClient &control, QNetworkAccessManager &bare)
 {
     SignedIn user(server, control);
-    auto clock = std::make_shared<orv::SystemQueryClock>();
+    auto clock = std::make_shared<orv::SystemClock>();
     orv::QueryCache cache(clock);
 
     // What open screens would hold: observed keys that the read invalidates and that are then
@@ -234,7 +234,7 @@ HubFigures hubRun(const ServerProcess &server, ServerClient &control, QNetworkAc
     }
     figures.barePostMs = median(posts);
 
-    auto clock = std::make_shared<orv::SystemQueryClock>();
+    auto clock = std::make_shared<orv::SystemClock>();
     orv::QueryCache cache(clock);
     orv::ApiClient *api = &user.client.api;
     QNetworkAccessManager *network = &user.client.network;

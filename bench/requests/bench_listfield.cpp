@@ -2,7 +2,10 @@
 // matches are recomputed and the visible rows (at most 600 in the model) are painted. The
 // reference repaints the same open list without a change of text, so the ratio is what a
 // keystroke adds to a plain redraw.
-#include "requests/widgets/listfield.h"
+#include "core/i18n/i18nprovider.h"
+#include "core/storage/memorystore.h"
+#include "core/storage/preferencestore.h"
+#include "shell/ui/listfield.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -47,7 +50,10 @@ struct OpenField {
         search->setText(text);
         Q_EMIT search->textEdited(text);
     }
-    orv::ListField field;
+    orv::MemoryStore store;
+    orv::PreferenceStore prefs{store, u"en"_s};
+    orv::I18nProvider i18n{prefs};
+    orv::ui::ListField field{i18n};
     QLineEdit *search = nullptr;
     QListView *list = nullptr;
 };

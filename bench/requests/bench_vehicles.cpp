@@ -9,7 +9,7 @@
 //   - folding 5,000 options once for the search, against lower-casing their texts.
 
 #include "requests/vehicles/immomenu.h"
-#include "requests/vehicles/listmatch.h"
+#include "core/text/listmatch.h"
 #include "requests/vehicles/namekeys.h"
 #include "requests/vehicles/vehicledataloader.h"
 #include "resources/resourcepaths.h"

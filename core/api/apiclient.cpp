@@ -2,6 +2,7 @@
 
 #include "core/api/refreshlock.h"
 #include "core/api/replyhelpers.h"
+#include "core/net/addressrule.h"
 #include "core/storage/preferencestore.h"
 #include "core/storage/tokenstore.h"
 
@@ -26,12 +27,6 @@ namespace {
 constexpr auto kAccessToken = "accessToken"_L1;
 
 } // namespace
-
-struct ApiClient::Flight {
-    bool done = false;
-    std::optional<QString> token;
-    std::exception_ptr error;
-};
 
 ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens,
                      const PreferenceStore &prefs, QObject *parent)
@@ -137,30 +132,10 @@ QCoro::Task<std::optional<QString>> ApiClient::getAccessToken()
 QCoro::Task<std::optional<QString>> ApiClient::refreshAccessToken(std::optional<QString> rejected)
 {
     // Every caller during a running refresh shares its outcome, whatever token it rejected.
-    if (m_flight) {
-        const std::shared_ptr<Flight> flight = m_flight;
-        while (!flight->done)
-            co_await qCoro(this, &ApiClient::refreshEnded);
-        if (flight->error)
-            std::rethrow_exception(flight->error);
-        co_return std::optional<QString>(flight->token);
-    }
-
-    const auto flight = std::make_shared<Flight>();
-    m_flight = flight;
-    try {
-        flight->token = co_await refreshBody(std::move(rejected));
-    } catch (...) {
-        flight->error = std::current_exception();
-    }
-    flight->done = true;
-    if (m_flight == flight)
-        m_flight.reset();
-    Q_EMIT refreshEnded();
-    if (flight->error)
-        std::rethrow_exception(flight->error);
-    // QCoro moves whatever lvalue it is given: hand out a copy, the waiters read it too.
-    co_return std::optional<QString>(flight->token);
+    const std::function<QCoro::Task<std::optional<QString>>()> work = [this, rejected] {
+        return refreshBody(rejected);
+    };
+    co_return co_await m_refresh.run(work);
 }
 
 QCoro::Task<std::optional<QString>> ApiClient::refreshBody(std::optional<QString> rejected)

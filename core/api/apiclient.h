@@ -2,6 +2,10 @@
 
 #include "core/api/abortsignal.h"
 #include "core/api/apierror.h"
+// moc (Qt 6.4) cannot parse the standard library behind <coroutine>.
+#ifndef Q_MOC_RUN
+#include "core/async/singleflight.h"
+#endif
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
@@ -87,13 +91,7 @@ public:
     // For tests: the clock the expiry test reads.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
-Q_SIGNALS:
-    // A refresh started by this object ended (success or failure).
-    void refreshEnded();
-
 private:
-    struct Flight;
-
     [[nodiscard]] QCoro::Task<std::optional<QString>> refreshBody(std::optional<QString> rejected);
     [[nodiscard]] QCoro::Task<std::optional<QString>> postRefresh(QString refreshToken);
 
@@ -102,7 +100,7 @@ private:
     const PreferenceStore &m_prefs;
     std::function<void()> m_signedOut;
     std::function<QDateTime()> m_now;
-    std::shared_ptr<Flight> m_flight;
+    SingleFlight<std::optional<QString>> m_refresh;
 };
 
 } // namespace orv

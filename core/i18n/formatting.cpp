@@ -72,11 +72,6 @@ QString languageCode(Language language)
     return language == Language::English ? u"en"_s : u"it"_s;
 }
 
-WalletKind walletKindFromCode(QStringView code)
-{
-    return code == u"eur" ? WalletKind::Eur : WalletKind::Credits;
-}
-
 QString formatAmount(qint64 units, WalletKind kind, Language language)
 {
     return Formatter::of(language).amount(units, kind);

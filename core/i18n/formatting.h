@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/money/walletkind.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
@@ -14,12 +16,6 @@ enum class Language : quint8 { Italian, English };
 [[nodiscard]] Language languageFromCode(QStringView code);
 // "it" or "en".
 [[nodiscard]] QString languageCode(Language language);
-
-// The kind of a wallet, sent by the server as the text "eur" or "credits". Any text other than
-// "eur" means credits.
-enum class WalletKind : quint8 { Credits, Eur };
-
-[[nodiscard]] WalletKind walletKindFromCode(QStringView code);
 
 // Display formatting of amounts, dates and sizes with the locale data of the language: en-GB for
 // English (en-IE for euro amounts), it-IT for Italian. Amounts are whole minor units: cents for

@@ -11,11 +11,10 @@
 
 namespace orv {
 
-using querydetail::Wait;
 
-QueryCache::QueryCache(std::shared_ptr<QueryClock> clock, QObject *parent)
+QueryCache::QueryCache(std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
-    , m_clock(clock ? std::move(clock) : std::make_shared<SystemQueryClock>())
+    , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
 {
 }
 
@@ -87,7 +86,7 @@ QCoro::Task<> QueryCache::whenIdle(QueryKey prefix)
 {
     const QPointer<QueryCache> self(this);
     while (self && isFetching(prefix)) {
-        Wait wait(m_idleWaiters);
+        WaitList::Wait wait(m_idleWaiters);
         co_await wait;
     }
 }

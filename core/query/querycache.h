@@ -1,6 +1,11 @@
 #pragma once
 
-#include "core/query/queryclock.h"
+// moc (Qt 6.4) cannot parse the standard library behind <coroutine>.
+#ifndef Q_MOC_RUN
+#include "core/async/waitlist.h"
+#endif
+
+#include "core/time/clock.h"
 #include "core/query/queryoptions.h"
 
 #include <QtCore/QHash>
@@ -22,7 +27,7 @@ struct QueryState {
     // The failure of the last read, after its retries; cleared by a successful read. A failed
     // read keeps the earlier answer in `data`.
     std::exception_ptr error;
-    // When `data` arrived (QueryClock::now()); 0 without data.
+    // When `data` arrived (Clock::now()); 0 without data.
     qint64 updatedAt = 0;
     // A read is running, retry waits included.
     bool fetching = false;
@@ -57,10 +62,10 @@ class QueryCache final : public QObject {
     Q_OBJECT
 public:
     // Without a clock, the system clock.
-    explicit QueryCache(std::shared_ptr<QueryClock> clock = {}, QObject *parent = nullptr);
+    explicit QueryCache(std::shared_ptr<Clock> clock = {}, QObject *parent = nullptr);
     ~QueryCache() override;
 
-    [[nodiscard]] QueryClock &clock() const { return *m_clock; }
+    [[nodiscard]] Clock &clock() const { return *m_clock; }
 
     // A handle observing `key` (see QueryHandle): it reads the key at once unless the entry holds
     // an answer that is fresh under `options`.
@@ -112,7 +117,6 @@ private:
     struct Entry;
     struct Flight;
     using EntryPtr = std::shared_ptr<Entry>;
-    using Waiters = std::vector<std::coroutine_handle<>>;
 
     // For QueryHandle.
     void attach(QueryHandle *handle);
@@ -138,9 +142,9 @@ private:
     void scheduleRemoval(const EntryPtr &entry);
     void wakeIdleWaiters();
 
-    std::shared_ptr<QueryClock> m_clock;
+    std::shared_ptr<Clock> m_clock;
     QHash<QueryKey, EntryPtr> m_entries;
-    Waiters m_idleWaiters;
+    WaitList m_idleWaiters;
 };
 
 } // namespace orv

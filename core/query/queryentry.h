@@ -8,37 +8,12 @@
 
 namespace orv {
 
-namespace querydetail {
-
-// Suspends the coroutine until whoever owns the list resumes everything in it.
-class Wait {
-public:
-    explicit Wait(std::vector<std::coroutine_handle<>> &list)
-        : m_list(list)
-    {
-    }
-    [[nodiscard]] bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) { m_list.push_back(waiting); }
-    void await_resume() const noexcept {}
-
-private:
-    std::vector<std::coroutine_handle<>> &m_list;
-};
-
-inline void resumeAll(std::vector<std::coroutine_handle<>> waiters)
-{
-    for (const std::coroutine_handle<> waiting : waiters)
-        waiting.resume();
-}
-
-} // namespace querydetail
-
 // One read of a key, shared by everyone who asks while it runs.
 struct QueryCache::Flight {
     bool done = false;
     QVariant value;
     std::exception_ptr error;
-    Waiters waiters;
+    WaitList waiters;
 };
 
 struct QueryCache::Entry {
@@ -59,8 +34,8 @@ struct QueryCache::Entry {
     QList<QueryHandle *> observers;
     std::shared_ptr<Flight> flight;
     qint64 intervalMs = 0;
-    std::unique_ptr<QueryTimer> intervalTimer;
-    std::unique_ptr<QueryTimer> removalTimer;
+    std::unique_ptr<ClockTimer> intervalTimer;
+    std::unique_ptr<ClockTimer> removalTimer;
 
     // Timers call back into the cache, and a running read may keep a dropped entry alive.
     void stopTimers()

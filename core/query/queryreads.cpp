@@ -3,6 +3,7 @@
 
 #include "core/query/querycache.h"
 
+#include "core/async/delay.h"
 #include "core/query/queryentry.h"
 #include "core/query/queryhandle.h"
 
@@ -12,41 +13,10 @@
 
 namespace orv {
 
-using querydetail::resumeAll;
-using querydetail::Wait;
-
-namespace {
-
-// Suspends the coroutine until the clock's timer fires. The timer lives in `slot`, a local of
-// the waiting coroutine, so dropping the frame cancels it (g++ 12 copies awaiters, so the awaiter
-// itself cannot own it).
-class Delay {
-public:
-    Delay(QueryClock &clock, qint64 ms, std::unique_ptr<QueryTimer> &slot)
-        : m_clock(clock)
-        , m_ms(ms)
-        , m_slot(slot)
-    {
-    }
-    [[nodiscard]] bool await_ready() const noexcept { return m_ms <= 0; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        m_slot = m_clock.start(m_ms, [waiting] { waiting.resume(); });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    QueryClock &m_clock;
-    qint64 m_ms;
-    std::unique_ptr<QueryTimer> &m_slot;
-};
-
-} // namespace
-
 QCoro::Task<QVariant> QueryCache::join(std::shared_ptr<Flight> flight)
 {
     if (!flight->done) {
-        Wait wait(flight->waiters);
+        WaitList::Wait wait(flight->waiters);
         co_await wait;
     }
     if (flight->error)
@@ -85,8 +55,8 @@ QCoro::Task<> QueryCache::run(EntryPtr entry, std::shared_ptr<Flight> flight,
                               QueryFunction function, RetryPolicy retry)
 {
     const QPointer<QueryCache> self(this);
-    const std::shared_ptr<QueryClock> clock = m_clock;
-    std::unique_ptr<QueryTimer> timer;
+    const std::shared_ptr<Clock> clock = m_clock;
+    std::unique_ptr<ClockTimer> timer;
     for (qsizetype attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {
@@ -110,7 +80,7 @@ QCoro::Task<> QueryCache::run(EntryPtr entry, std::shared_ptr<Flight> flight,
     flight->done = true;
     if (self)
         finishRead(entry, flight);
-    resumeAll(std::exchange(flight->waiters, {}));
+    flight->waiters.resumeAll();
     if (self)
         wakeIdleWaiters();
 }
@@ -190,7 +160,7 @@ void QueryCache::scheduleRemoval(const EntryPtr &entry)
 
 void QueryCache::wakeIdleWaiters()
 {
-    resumeAll(std::exchange(m_idleWaiters, {}));
+    m_idleWaiters.resumeAll();
 }
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "core/api/apiclient.h"
 #include "core/query/querycache.h"
+#include "core/session/sessionqueries.h"
 #include "core/storage/preferencestore.h"
 #include "core/storage/tokenstore.h"
 
@@ -30,16 +31,6 @@ SessionProvider::~SessionProvider()
     m_api.setSignedOutHandler({});
 }
 
-QueryKey SessionProvider::meKey()
-{
-    return {u"me"_s};
-}
-
-QueryKey SessionProvider::configKey(const QString &serverBase)
-{
-    return {u"client-config"_s, serverBase};
-}
-
 void SessionProvider::start()
 {
     m_api.setSignedOutHandler([this] {
@@ -54,7 +45,7 @@ void SessionProvider::start()
         const bool present = m_tokens.get().has_value();
         setTokensPresent(present);
         if (present)
-            m_cache.invalidate(meKey());
+            m_cache.invalidate(sessionqueries::me());
         else
             dropSignedInData();
     });
@@ -65,7 +56,7 @@ void SessionProvider::start()
     observeConfig();
     m_tokensPresent = m_tokens.get().has_value();
     m_me->setQuery(
-        meKey(),
+        sessionqueries::me(),
         [api = &m_api]() -> QCoro::Task<QVariant> {
             const std::optional<QJsonValue> answer = co_await api->apiRequest(u"/me"_s);
             co_return QVariant::fromValue(Me::fromJson(answer ? answer->toObject() : QJsonObject()));
@@ -78,7 +69,7 @@ void SessionProvider::observeConfig()
 {
     m_configBase = m_prefs.serverBase();
     m_config->setQuery(
-        configKey(m_configBase),
+        sessionqueries::clientConfig(m_configBase),
         [api = &m_api]() -> QCoro::Task<QVariant> {
             RequestOptions options;
             options.auth = false;
@@ -162,7 +153,7 @@ QCoro::Task<void> SessionProvider::signIn(QString email, QString password, bool 
         m_tokens.clear();
         throw ApiError(u"admin"_s, u"Gli account amministratore usano il pannello web."_s, 403);
     }
-    m_cache.setData(meKey(), QVariant::fromValue(me));
+    m_cache.setData(sessionqueries::me(), QVariant::fromValue(me));
     setTokensPresent(true);
 }
 
@@ -198,7 +189,7 @@ void SessionProvider::dropSignedInData()
 {
     m_seenMe.reset();
     m_me->setEnabled(false);
-    m_cache.removeAllExcept({{u"client-config"_s}});
+    m_cache.removeAllExcept({sessionqueries::clientConfigs()});
     Q_EMIT changed();
 }
 
@@ -235,7 +226,7 @@ void SessionProvider::refuseAdministrator()
     m_tokensPresent = false;
     m_seenMe.reset();
     m_me->setEnabled(false);
-    m_cache.remove(meKey());
+    m_cache.remove(sessionqueries::me());
     Q_EMIT changed();
 }
 

@@ -3,6 +3,7 @@
 #include "core/query/queryhandle.h"
 #include "core/session/clientconfig.h"
 #include "core/session/me.h"
+#include "core/session/sessionqueries.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -60,9 +61,6 @@ public:
     [[nodiscard]] QCoro::Task<void> signOut();
     // Reads /me and the configuration again at once (the offline screen's Retry).
     void retry();
-
-    [[nodiscard]] static QueryKey meKey();
-    [[nodiscard]] static QueryKey configKey(const QString &serverBase);
 
 Q_SIGNALS:
     void changed();

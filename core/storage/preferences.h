@@ -46,11 +46,6 @@ struct PreferencesPatch {
 // "it" when the tag, lower-cased, starts with "it" or when there is no tag; otherwise "en".
 [[nodiscard]] QString languageForSystemTag(const QString &tag);
 
-// The one address rule of the client: HTTPS anywhere, plain HTTP only to this machine
-// (localhost, 127.0.0.1, [::1]). Used for the server address, every request and every address
-// handed to the system browser.
-[[nodiscard]] bool isSecureOrLocal(const QUrl &url);
-
 // A server address as the user typed it, accepted or not: trimmed, trailing "/" removed, and
 // kept only when it is an absolute HTTPS address, or plain HTTP to this machine (localhost,
 // 127.0.0.1, [::1]). Nothing for anything else, an empty text included.

@@ -1,6 +1,6 @@
 #include "host/bridge/externaladdress.h"
 
-#include "core/storage/preferences.h"
+#include "core/net/addressrule.h"
 
 #include <QtGui/QDesktopServices>
 

@@ -1,11 +1,16 @@
 #include "realtime/feed/realtimeprovider.h"
 
+#include "account/accountqueries.h"
 #include "core/api/apiclient.h"
 #include "core/async/detached.h"
 #include "core/query/querycache.h"
-#include "core/query/queryclock.h"
 #include "core/query/queryhandle.h"
+#include "core/session/sessionqueries.h"
+#include "core/time/clock.h"
+#include "jobs/jobqueries.h"
+#include "jobs/jobsapi.h"
 #include "realtime/feed/hublink.h"
+#include "requests/catalog/catalogqueries.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -55,8 +60,8 @@ QString seenKey(const QString &jobId, const QString &section)
 } // namespace
 
 RealtimeProvider::RealtimeProvider(ApiClient &api, QueryCache &cache, EventStateStore &events,
-                                   QueryClock &clock, HubFactory hubFactory, QObject *parent)
-    : QObject(parent)
+                                   Clock &clock, HubFactory hubFactory, QObject *parent)
+    : LiveUpdates(parent)
     , m_api(api)
     , m_cache(cache)
     , m_events(events)
@@ -99,13 +104,9 @@ void RealtimeProvider::start(const QString &userId)
     Q_EMIT seenChanged();
 
     m_unread->setQuery(
-        {u"unread-jobs"_s},
+        jobqueries::unreadJobs(),
         [api = &m_api]() -> QCoro::Task<QVariant> {
-            const std::optional<QJsonValue> answer = co_await api->apiRequest(u"/unread-jobs"_s);
-            QStringList ids;
-            for (const QJsonValue &id : answer ? answer->toArray() : QJsonArray())
-                ids << id.toString();
-            co_return QVariant(ids);
+            co_return QVariant(co_await jobsapi::unreadJobs(*api));
         },
         QueryOptions{.refetchIntervalMs = kUnreadIntervalMs});
 
@@ -304,11 +305,11 @@ void RealtimeProvider::invalidateAfter(bool reset, bool changed, const QSet<QStr
     }
     if (!changed)
         return;
-    m_cache.invalidate({u"me"_s});
-    m_cache.invalidate({u"jobs"_s});
-    m_cache.invalidate({u"unread-jobs"_s});
+    m_cache.invalidate(sessionqueries::me());
+    m_cache.invalidate(jobqueries::jobs());
+    m_cache.invalidate(jobqueries::unreadJobs());
     for (const QString &id : jobIds)
-        m_cache.invalidate({u"job"_s, id});
+        m_cache.invalidate(jobqueries::job(id));
     bool wallet = false;
     bool invoice = false;
     for (const QString &kind : kinds) {
@@ -316,14 +317,14 @@ void RealtimeProvider::invalidateAfter(bool reset, bool changed, const QSet<QStr
         invoice = invoice || kind.startsWith(u"invoice"_s);
     }
     if (wallet) {
-        m_cache.invalidate({u"ledger"_s});
-        m_cache.invalidate({u"purchases"_s});
+        m_cache.invalidate(accountqueries::ledger());
+        m_cache.invalidate(accountqueries::purchases());
     }
     if (invoice)
-        m_cache.invalidate({u"invoices"_s});
+        m_cache.invalidate(accountqueries::invoices());
     if (kinds.contains(u"pricing-updated"_s)) {
-        m_cache.invalidate({u"catalog"_s});
-        m_cache.invalidate({u"price"_s});
+        m_cache.invalidate(catalogqueries::catalogs());
+        m_cache.invalidate(catalogqueries::prices());
     }
 }
 
@@ -337,19 +338,15 @@ QCoro::Task<void> RealtimeProvider::markSeen(QString jobId, QString section, qin
     const QPointer<RealtimeProvider> self(this);
     const quint64 generation = m_generation;
     const QString userId = m_userId;
-    RequestOptions options;
-    options.body = QJsonObject{{u"section"_s, section}, {u"sequence"_s, sequence}};
-    co_await m_api.apiRequest(u"/jobs/"_s + QString::fromLatin1(QUrl::toPercentEncoding(jobId))
-                                  + u"/seen"_s,
-                              options);
+    co_await jobsapi::markSeen(m_api, jobId, section, sequence);
     if (!self || m_generation != generation || !m_state)
         co_return;
     m_state->seen.insert(key, qMax(m_state->seen.value(key, 0), sequence));
     m_events.set(userId, *m_state);
     m_seenSnapshot = m_state->seen;
     Q_EMIT seenChanged();
-    m_cache.invalidate({u"unread-jobs"_s});
-    m_cache.invalidate({u"jobs"_s});
+    m_cache.invalidate(jobqueries::unreadJobs());
+    m_cache.invalidate(jobqueries::jobs());
 }
 
 } // namespace orv

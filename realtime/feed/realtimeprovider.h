@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/eventstatestore.h"
+#include "shell/services/liveupdates.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -18,9 +19,9 @@ namespace orv {
 class ApiClient;
 class HubLink;
 class QueryCache;
-class QueryClock;
+class Clock;
 class QueryHandle;
-class QueryTimer;
+class ClockTimer;
 
 // One event of the user's stream on the server.
 struct ServerEvent {
@@ -49,7 +50,7 @@ struct FeedEntry {
 // started for (a generation number) and abandons its work when the user changed. Failures of
 // reads are swallowed. `setUser` starts the service for a user id and stops it for an empty one.
 // UI thread only; everything given to the constructor must outlive it.
-class RealtimeProvider final : public QObject {
+class RealtimeProvider final : public LiveUpdates {
     Q_OBJECT
 public:
     using HubFactory = std::function<std::unique_ptr<HubLink>()>;
@@ -60,7 +61,7 @@ public:
     static constexpr qint64 kRecentWindowMs = 5'000;
     static constexpr qsizetype kFeedSize = 40;
 
-    RealtimeProvider(ApiClient &api, QueryCache &cache, EventStateStore &events, QueryClock &clock,
+    RealtimeProvider(ApiClient &api, QueryCache &cache, EventStateStore &events, Clock &clock,
                      HubFactory hubFactory, QObject *parent = nullptr);
     ~RealtimeProvider() override;
 
@@ -69,15 +70,16 @@ public:
     void setUser(const QString &userId);
     [[nodiscard]] QString userId() const { return m_userId; }
 
-    [[nodiscard]] bool connected() const { return m_connected; }
+    [[nodiscard]] bool connected() const override { return m_connected; }
     // Newest first, at most kFeedSize.
     [[nodiscard]] const QList<FeedEntry> &feed() const { return m_feed; }
-    [[nodiscard]] QSet<QString> unreadJobs() const;
+    [[nodiscard]] QSet<QString> unreadJobs() const override;
     // Starts a read now (or once the running one ends).
-    void sync();
-    [[nodiscard]] qint64 seen(const QString &jobId, const QString &section) const;
+    void sync() override;
+    [[nodiscard]] qint64 seen(const QString &jobId, const QString &section) const override;
     // Records that the user saw a job section up to `sequence`; fails with the server's error.
-    [[nodiscard]] QCoro::Task<void> markSeen(QString jobId, QString section, qint64 sequence);
+    [[nodiscard]] QCoro::Task<void> markSeen(QString jobId, QString section,
+                                             qint64 sequence) override;
 
     // The window gained the focus / the system reports the network back: read, then try the hub.
     void wake();
@@ -87,10 +89,7 @@ public:
     [[nodiscard]] int readsStarted() const { return m_readsStarted; }
 
 Q_SIGNALS:
-    void connectedChanged(bool connected);
     void feedChanged();
-    void unreadJobsChanged();
-    void seenChanged();
     // A read ended (completed, failed or abandoned).
     void readEnded();
 
@@ -108,7 +107,7 @@ private:
     ApiClient &m_api;
     QueryCache &m_cache;
     EventStateStore &m_events;
-    QueryClock &m_clock;
+    Clock &m_clock;
     HubFactory m_hubFactory;
     Notifier m_notifier;
 
@@ -124,7 +123,7 @@ private:
     qint64 m_startTime = 0;
     int m_readsStarted = 0;
     std::unique_ptr<HubLink> m_hub;
-    std::unique_ptr<QueryTimer> m_timer;
+    std::unique_ptr<ClockTimer> m_timer;
     std::unique_ptr<QueryHandle> m_unread;
 };
 

@@ -1,10 +1,10 @@
 #include "realtime/signalr/hubconnection.h"
 
 #include "core/api/replyhelpers.h"
-#include "core/query/queryclock.h"
-#include "core/storage/preferences.h"
+#include "core/net/addressrule.h"
+#include "core/time/clock.h"
 #include "realtime/signalr/hubposter.h"
-#include "realtime/signalr/latch.h"
+#include "core/async/latch.h"
 #include "realtime/signalr/longpollingtransport.h"
 #include "realtime/signalr/ssetransport.h"
 #include "realtime/signalr/websockettransport.h"
@@ -92,7 +92,7 @@ HubConnection::HubConnection(QUrl hub, QNetworkAccessManager &network, TokenFact
     , m_makeTransport(std::move(options.transports))
 {
     if (!m_clock) {
-        m_ownClock = std::make_unique<SystemQueryClock>();
+        m_ownClock = std::make_unique<SystemClock>();
         m_clock = m_ownClock.get();
     }
     if (!m_random)

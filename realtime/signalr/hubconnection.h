@@ -18,8 +18,8 @@
 class QNetworkAccessManager;
 
 namespace orv {
-class QueryClock;
-class QueryTimer;
+class Clock;
+class ClockTimer;
 } // namespace orv
 
 namespace orv::signalr {
@@ -62,7 +62,7 @@ public:
     struct Options {
         // Every wait of the connection (time-outs, keep-alive, reconnection delays); not owned,
         // must outlive the connection. The wall clock when null.
-        QueryClock *clock = nullptr;
+        Clock *clock = nullptr;
         // Uniform values in [0, 1) for the reconnection jitter; QRandomGenerator when empty.
         std::function<double()> random;
         // Makes the transports; the WebSocket, Server-Sent Events and long-polling transports
@@ -135,8 +135,8 @@ private:
     QUrl m_hub;
     QNetworkAccessManager &m_network;
     TokenFactory m_accessToken;
-    std::unique_ptr<QueryClock> m_ownClock;
-    QueryClock *m_clock = nullptr;
+    std::unique_ptr<Clock> m_ownClock;
+    Clock *m_clock = nullptr;
     std::function<double()> m_random;
     TransportFactory m_makeTransport;
     QHash<QString, std::vector<Handler>> m_handlers;
@@ -151,10 +151,10 @@ private:
     QString m_failure;
     RecordBuffer m_buffer;
     int m_reconnectAttempts = 0;
-    std::unique_ptr<QueryTimer> m_waitTimer;
-    std::unique_ptr<QueryTimer> m_pingTimer;
-    std::unique_ptr<QueryTimer> m_serverTimer;
-    std::unique_ptr<QueryTimer> m_reconnectTimer;
+    std::unique_ptr<ClockTimer> m_waitTimer;
+    std::unique_ptr<ClockTimer> m_pingTimer;
+    std::unique_ptr<ClockTimer> m_serverTimer;
+    std::unique_ptr<ClockTimer> m_reconnectTimer;
 };
 
 } // namespace orv::signalr

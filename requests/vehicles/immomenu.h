@@ -1,6 +1,6 @@
 #pragma once
 
-#include "requests/vehicles/listmatch.h"
+#include "core/text/listmatch.h"
 #include "requests/vehicles/vehicletype.h"
 
 #include <QtCore/QByteArrayView>

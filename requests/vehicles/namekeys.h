@@ -4,8 +4,8 @@
 #include <QtCore/QStringList>
 #include <QtCore/QStringView>
 
-// Text keys that tie the vehicle data to the server's immobilizer ECU list, and the folding of
-// the searchable lists. All functions are pure and thread-safe.
+// Text keys that tie the vehicle data to the server's immobilizer ECU list. All functions are
+// pure and thread-safe.
 namespace orv {
 
 // Compatibility decomposition (NFKD), upper case, then only A-Z, 0-9 and "+" kept:
@@ -29,9 +29,5 @@ namespace orv {
 // A name that is nothing but that word keeps its whole text: "Immo-Off" -> "OFF",
 // "immo" -> "IMMO".
 [[nodiscard]] QString functionLabel(const QString &functionName);
-
-// The form that the searchable lists compare: canonical decomposition (NFD), combining marks
-// removed, lower case. "Citroën" -> "citroen"; compatibility characters stay as they are.
-[[nodiscard]] QString searchFold(const QString &text);
 
 } // namespace orv

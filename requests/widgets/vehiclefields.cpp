@@ -1,7 +1,7 @@
 #include "requests/widgets/vehiclefields.h"
 
 #include "core/i18n/i18nprovider.h"
-#include "requests/widgets/listfield.h"
+#include "shell/ui/listfield.h"
 #include "shell/ui/field.h"
 #include "shell/ui/theme.h"
 
@@ -51,16 +51,16 @@ VehicleFields::VehicleFields(VehicleCascade &cascade, I18nProvider &i18n, QWidge
     m_grid->setVerticalSpacing(theme::kSpace3);
     for (int i = 0; i < kLevels; ++i) {
         const LevelTexts &texts = kTexts[size_t(i)];
-        auto *field = new ListField;
+        auto *field = new ui::ListField(m_i18n);
         field->setObjectName(u"vehicle-"_s + text(texts.name));
         field->setIconName(text(texts.icon));
         auto *frame = new ui::Field(QString(), field, this);
         frame->setObjectName(u"vehicle-"_s + text(texts.name) + u"-field"_s);
         frame->setRequired(true);
         const CascadeLevel level = texts.level;
-        connect(field, &ListField::valueChanged, this,
+        connect(field, &ui::ListField::valueChanged, this,
                 [this, level](const QString &value) { choose(level, value); });
-        connect(field, &ListField::cleared, this, [this, level] { choose(level, std::nullopt); });
+        connect(field, &ui::ListField::cleared, this, [this, level] { choose(level, std::nullopt); });
         m_fields[size_t(i)] = field;
         m_frames[size_t(i)] = frame;
     }
@@ -74,7 +74,7 @@ VehicleFields::VehicleFields(VehicleCascade &cascade, I18nProvider &i18n, QWidge
     });
 }
 
-ListField *VehicleFields::field(CascadeLevel level) const
+ui::ListField *VehicleFields::field(CascadeLevel level) const
 {
     return m_fields[size_t(level)];
 }
@@ -110,11 +110,8 @@ void VehicleFields::relabel()
     for (int i = 0; i < kLevels; ++i) {
         const LevelTexts &texts = kTexts[size_t(i)];
         m_frames[size_t(i)]->setLabel(m_i18n.t(text(texts.labelKey)));
-        ListField *field = m_fields[size_t(i)];
+        ui::ListField *field = m_fields[size_t(i)];
         field->setPlaceholder(m_i18n.t(text(texts.placeholderKey)));
-        field->setEmptyText(m_i18n.t(u"common.noResults"_s));
-        field->setSearchPlaceholder(m_i18n.t(u"common.searchList"_s));
-        field->setClearLabel(m_i18n.t(u"common.remove"_s));
     }
 }
 
@@ -122,7 +119,7 @@ void VehicleFields::render()
 {
     for (int i = 0; i < kLevels; ++i) {
         const auto level = CascadeLevel(i);
-        ListField *field = m_fields[size_t(i)];
+        ui::ListField *field = m_fields[size_t(i)];
         field->setOptions(level == CascadeLevel::Brand ? m_cascade.brandOptions()
                                                        : plainOptions(m_cascade.list(level)));
         field->setValue(m_cascade.current(level).value_or(QString()));
@@ -149,7 +146,7 @@ void VehicleFields::openNamedList()
     m_selectionShown = m_cascade.selection();
     if (!m_openedShown)
         return;
-    ListField *field = m_fields[size_t(*m_openedShown)];
+    ui::ListField *field = m_fields[size_t(*m_openedShown)];
     // Only a real choice opens: the field waits for no level above and has several entries.
     if (field->isEnabled() && field->value().isEmpty() && field->options().size() > 1
         && !field->isOpen())

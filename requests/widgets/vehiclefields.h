@@ -12,11 +12,10 @@ class QGridLayout;
 namespace orv {
 
 class I18nProvider;
-class ListField;
-
 namespace ui {
 class Field;
-}
+class ListField;
+} // namespace ui
 
 // The four vehicle fields of the tuning and heavy-vehicle steps: brand, model, engine and ECU as
 // required searchable list fields side by side (two rows when the window is narrow), bound to a
@@ -35,7 +34,7 @@ public:
 
     VehicleFields(VehicleCascade &cascade, I18nProvider &i18n, QWidget *parent = nullptr);
 
-    [[nodiscard]] ListField *field(CascadeLevel level) const;
+    [[nodiscard]] ui::ListField *field(CascadeLevel level) const;
     // The labelled frame around a field (label, required mark).
     [[nodiscard]] ui::Field *frame(CascadeLevel level) const;
 
@@ -52,7 +51,7 @@ private:
     VehicleCascade &m_cascade;
     I18nProvider &m_i18n;
     QGridLayout *m_grid;
-    std::array<ListField *, kLevels> m_fields{};
+    std::array<ui::ListField *, kLevels> m_fields{};
     std::array<ui::Field *, kLevels> m_frames{};
     bool m_twoRows = false;
     // The opened level and selection last acted on.

@@ -1,12 +1,12 @@
 #include "shell/feedback/feedbackprovider.h"
 
-#include "core/query/queryclock.h"
+#include "core/time/clock.h"
 
 #include <qcoro/qcorosignal.h>
 
 namespace orv {
 
-FeedbackProvider::FeedbackProvider(QueryClock &clock, QObject *parent)
+FeedbackProvider::FeedbackProvider(Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
 {

@@ -13,8 +13,8 @@
 
 namespace orv {
 
-class QueryClock;
-class QueryTimer;
+class Clock;
+class ClockTimer;
 
 struct ToastAction {
     QString label;
@@ -53,7 +53,7 @@ public:
     static constexpr int kErrorMs = 7000;
     static constexpr int kActionMs = 9000;
 
-    explicit FeedbackProvider(QueryClock &clock, QObject *parent = nullptr);
+    explicit FeedbackProvider(Clock &clock, QObject *parent = nullptr);
     ~FeedbackProvider() override;
 
     // Shows `toast` (its id is assigned here) for `durationMs`; returns the id.
@@ -85,9 +85,9 @@ Q_SIGNALS:
     void answered(quint64 serial, bool confirmed);
 
 private:
-    QueryClock &m_clock;
+    Clock &m_clock;
     QList<Toast> m_toasts;
-    std::map<int, std::unique_ptr<QueryTimer>> m_timers;
+    std::map<int, std::unique_ptr<ClockTimer>> m_timers;
     int m_counter = 0;
     std::optional<ConfirmRequest> m_open;
     quint64 m_serial = 0;

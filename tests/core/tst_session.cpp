@@ -1,4 +1,5 @@
-#include "core/query/manualqueryclock.h"
+#include "core/session/sessionqueries.h"
+#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 #include "core/session/sessionprovider.h"
 #include "tests/support/clientfixture.h"
@@ -22,16 +23,16 @@ private:
     struct Setup {
         explicit Setup(const ServerProcess &server)
             : client(server)
-            , clock(std::make_shared<ManualQueryClock>())
+            , clock(std::make_shared<ManualClock>())
             , cache(clock)
             , session(cache, client.api, client.state.tokens(), client.state.prefs())
         {
         }
         [[nodiscard]] int meRequests() const { return client.network.count(u"GET /api/me"_s); }
-        [[nodiscard]] QueryState meState() const { return cache.state(SessionProvider::meKey()); }
+        [[nodiscard]] QueryState meState() const { return cache.state(sessionqueries::me()); }
 
         orvtest::Client client;
-        std::shared_ptr<ManualQueryClock> clock;
+        std::shared_ptr<ManualClock> clock;
         QueryCache cache;
         SessionProvider session;
     };
@@ -62,7 +63,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.session.status(), Status::Authenticated);
         QCOMPARE(s.session.me()->email, seeded::kCredits);
         QCOMPARE(s.session.me()->walletKind, WalletKind::Credits);
-        QTRY_VERIFY(s.cache.state(SessionProvider::configKey(
+        QTRY_VERIFY(s.cache.state(sessionqueries::clientConfig(
                                       s.client.state.prefs().serverBase()))
                         .hasData);
         QCOMPARE(s.session.config().raw.value("paymentProviders"_L1).toArray().size(), 1);
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.session.status(), Status::Authenticated);
         addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 503},
                   {u"count"_s, 3}});
-        s.cache.invalidate(SessionProvider::meKey());
+        s.cache.invalidate(sessionqueries::me());
         QTRY_COMPARE(s.meState().failureCount, 1);
         s.clock->advance(1000);
         QTRY_COMPARE(s.meState().failureCount, 2);
@@ -159,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(!s.client.state.tokens().get());
         QVERIFY(!s.meState().hasData);
         QVERIFY(s.cache.contains(
-            SessionProvider::configKey(s.client.state.prefs().serverBase())));
+            sessionqueries::clientConfig(s.client.state.prefs().serverBase())));
     }
 
     void signInKeepingSavesTheAddress()
@@ -212,7 +213,7 @@ private Q_SLOTS:
         PreferencesPatch patch;
         patch.language = u"it"_s;
         s.client.state.prefs().set(patch);
-        s.cache.invalidate(SessionProvider::meKey());
+        s.cache.invalidate(sessionqueries::me());
         QTRY_VERIFY(s.session.me() && s.session.me()->language == u"de"_s);
         QCOMPARE(s.client.state.prefs().get().language, u"it"_s);
     }
@@ -242,7 +243,7 @@ private Q_SLOTS:
         addFault(rule);
         Setup s(m_server);
         s.session.start();
-        const QueryKey key = SessionProvider::configKey(s.client.state.prefs().serverBase());
+        const QueryKey key = sessionqueries::clientConfig(s.client.state.prefs().serverBase());
         QTRY_VERIFY(s.cache.state(key).hasData);
         QCOMPARE(s.session.config().categories, categories);
         QCOMPARE(s.session.config().immoPrefix, immoPrefix);

@@ -1,5 +1,5 @@
 #include "core/i18n/i18nprovider.h"
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
 #include "realtime/notify/eventnotifier.h"
@@ -54,7 +54,7 @@ private:
         PreferenceStore prefs;
         I18nProvider i18n;
         Navigation navigation;
-        ManualQueryClock clock;
+        ManualClock clock;
         FeedbackProvider feedback;
         bool visible = true;
         int tones = 0;

@@ -1,4 +1,4 @@
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "realtime/signalr/hubconnection.h"
 #include "realtime/signalr/hubtransport.h"
 #include "tests/support/settle.h"
@@ -204,7 +204,7 @@ struct Rig {
     // Lets the transport's queued events (handshake answer, opened) run.
     static void settleEvents() { QCoreApplication::processEvents(); }
 
-    orv::ManualQueryClock clock;
+    orv::ManualClock clock;
     NegotiateServer server;
     QNetworkAccessManager network;
     QSet<TransportKind> refused;

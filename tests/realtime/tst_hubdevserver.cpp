@@ -1,7 +1,7 @@
 // The hub connection against the local server's hub, over each transport: connecting, the
 // `update` invocation, fallback when a transport is refused, reconnection after the server cuts
 // the connection, and the server's close message.
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "realtime/signalr/hubconnection.h"
 #include "tests/devserver/serverclient.h"
 #include "tests/support/settle.h"
@@ -51,7 +51,7 @@ private Q_SLOTS:
         m_token = accessOf(m_http->signIn(seeded::kCredits, seeded::kCreditsPassword));
         QVERIFY(!m_token.isEmpty());
         m_updates = 0;
-        m_clock = std::make_unique<orv::ManualQueryClock>();
+        m_clock = std::make_unique<orv::ManualClock>();
         HubConnection::Options options;
         // Time of the client only moves when a test says so; the server's runs for real.
         options.clock = m_clock.get();
@@ -254,7 +254,7 @@ private:
     ServerProcess m_server;
     std::unique_ptr<ServerClient> m_http;
     QNetworkAccessManager m_network;
-    std::unique_ptr<orv::ManualQueryClock> m_clock;
+    std::unique_ptr<orv::ManualClock> m_clock;
     std::unique_ptr<HubConnection> m_hub;
     QString m_token;
     int m_tokenRequests = 0;

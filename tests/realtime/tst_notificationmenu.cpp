@@ -1,5 +1,5 @@
 #include "core/i18n/i18nprovider.h"
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 #include "realtime/feed/hublink.h"
 #include "realtime/feed/realtimeprovider.h"
@@ -81,7 +81,7 @@ private:
             : client(server)
             // Started three hours back, so that the events the tests date in the last hours
             // count as events of this run.
-            , clock(std::make_shared<ManualQueryClock>(QDateTime::currentMSecsSinceEpoch()
+            , clock(std::make_shared<ManualClock>(QDateTime::currentMSecsSinceEpoch()
                                                        - 180 * kMinute))
             , cache(clock)
             , i18n(client.state.prefs())
@@ -157,7 +157,7 @@ private:
         }
 
         orvtest::Client client;
-        std::shared_ptr<ManualQueryClock> clock;
+        std::shared_ptr<ManualClock> clock;
         QueryCache cache;
         I18nProvider i18n;
         Navigation navigation;

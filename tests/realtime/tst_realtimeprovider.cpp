@@ -1,4 +1,4 @@
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 #include "realtime/feed/hublink.h"
 #include "realtime/feed/realtimeprovider.h"
@@ -69,7 +69,7 @@ private:
     struct Setup {
         explicit Setup(const ServerProcess &server, ServerClient &control)
             : client(server)
-            , clock(std::make_shared<ManualQueryClock>(QDateTime::currentMSecsSinceEpoch()))
+            , clock(std::make_shared<ManualClock>(QDateTime::currentMSecsSinceEpoch()))
             , cache(clock)
             , provider(client.api, cache, client.state.eventState(), *clock, [this] {
                 auto made = std::make_unique<FakeHub>();
@@ -121,7 +121,7 @@ private:
         void settle() { QTRY_VERIFY(!provider.isReading()); }
 
         orvtest::Client client;
-        std::shared_ptr<ManualQueryClock> clock;
+        std::shared_ptr<ManualClock> clock;
         QueryCache cache;
         FakeHub *hub = nullptr;
         bool hubFails = false;

@@ -3,8 +3,6 @@
 // menu within a second, over each of the three transports.
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/menu/notificationmenu.h"
-#include "realtime/notify/systemnotifier.h"
-#include "realtime/notify/toneplayer.h"
 #include "realtime/realtimesession.h"
 #include "shell/feedback/toaststack.h"
 #include "shell/layout/mainlayout.h"
@@ -56,7 +54,7 @@ private:
 
         void start()
         {
-            session = std::make_unique<RealtimeSession>(context, *layout, tone, systemNotifier);
+            session = std::make_unique<RealtimeSession>(context, *layout);
         }
         [[nodiscard]] RealtimeProvider &provider() const { return session->provider(); }
 
@@ -65,8 +63,6 @@ private:
         QWidget window;
         MainLayout *layout = nullptr;
         ToastStack *toasts = nullptr;
-        TonePlayer tone;
-        SystemNotifier systemNotifier;
         std::unique_ptr<RealtimeSession> session;
     };
 

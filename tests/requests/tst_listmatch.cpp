@@ -1,5 +1,5 @@
-#include "requests/vehicles/listmatch.h"
-#include "requests/vehicles/namekeys.h"
+#include "core/text/listmatch.h"
+#include "core/text/searchfold.h"
 
 #include <QtTest/QTest>
 

@@ -1,7 +1,7 @@
 #include "core/i18n/i18nprovider.h"
 #include "core/storage/memorystore.h"
 #include "requests/vehicles/vehiclecascade.h"
-#include "requests/widgets/listfield.h"
+#include "shell/ui/listfield.h"
 #include "requests/widgets/vehiclefields.h"
 #include "requests/widgets/vehicletypetabs.h"
 #include "shell/ui/field.h"
@@ -74,12 +74,12 @@ struct Screen {
         [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(&window);
     }
 
-    [[nodiscard]] ListField *field(CascadeLevel level) const { return fields->field(level); }
+    [[nodiscard]] ui::ListField *field(CascadeLevel level) const { return fields->field(level); }
 
     // Chooses through the list as a user does: open, search, Enter.
     void choose(CascadeLevel level, const QString &search) const
     {
-        ListField *f = field(level);
+        ui::ListField *f = field(level);
         if (!f->isOpen())
             f->open();
         auto *box = f->findChild<QLineEdit *>(u"listFieldSearch"_s);

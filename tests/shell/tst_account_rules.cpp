@@ -1,5 +1,5 @@
-#include "shell/account/accountrules.h"
-#include "shell/account/strengthmeter.h"
+#include "shell/signin/accountrules.h"
+#include "shell/signin/strengthmeter.h"
 #include "shell/ui/theme.h"
 
 #include <QtTest/QTest>

@@ -1,15 +1,15 @@
-#include "shell/account/accountarea.h"
-#include "shell/account/accountlayout.h"
-#include "shell/account/heropanel.h"
-#include "shell/account/linkbutton.h"
-#include "shell/account/passwordfield.h"
-#include "shell/account/recoverpage.h"
-#include "shell/account/registerpage.h"
-#include "shell/account/resetpage.h"
-#include "shell/account/serverfield.h"
-#include "shell/account/signinpage.h"
-#include "shell/account/strengthmeter.h"
-#include "shell/account/verifypage.h"
+#include "shell/signin/accountarea.h"
+#include "shell/signin/accountlayout.h"
+#include "shell/signin/heropanel.h"
+#include "shell/signin/linkbutton.h"
+#include "shell/signin/passwordfield.h"
+#include "shell/signin/recoverpage.h"
+#include "shell/signin/registerpage.h"
+#include "shell/signin/resetpage.h"
+#include "shell/signin/serverfield.h"
+#include "shell/signin/signinpage.h"
+#include "shell/signin/strengthmeter.h"
+#include "shell/signin/verifypage.h"
 #include "shell/routes.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
@@ -409,7 +409,7 @@ private Q_SLOTS:
         Setup s(m_server, u"/signin"_s);
         PreferenceStore &prefs = s.services.client.state.prefs();
         const QString original = prefs.get().server;
-        const QueryKey configKey = SessionProvider::configKey(prefs.serverBase());
+        const QueryKey configKey = sessionqueries::clientConfig(prefs.serverBase());
         QTRY_VERIFY(s.services.cache.state(configKey).hasData);
         typed.replace(u"<stored>"_s, original);
 

@@ -1,5 +1,5 @@
-#include "shell/account/accountarea.h"
-#include "shell/account/accountpage.h"
+#include "shell/signin/accountarea.h"
+#include "shell/signin/accountpage.h"
 #include "shell/routes.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"

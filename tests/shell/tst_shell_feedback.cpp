@@ -1,5 +1,5 @@
 #include "core/i18n/i18nprovider.h"
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
 #include "shell/feedback/confirmdialog.h"
@@ -33,7 +33,7 @@ private:
         MemoryStore store;
         PreferenceStore prefs;
         I18nProvider i18n;
-        ManualQueryClock clock;
+        ManualClock clock;
         FeedbackProvider feedback;
         QWidget window;
     };

@@ -1,10 +1,11 @@
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "shell/layout/mainlayout.h"
 #include "shell/screens/notfoundpage.h"
 #include "shell/screens/offlinescreen.h"
 #include "shell/screens/splashscreen.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/feedback/toaststack.h"
+#include "shell/services/liveupdates.h"
 #include "shell/shellroot.h"
 #include "shell/ui/button.h"
 #include "tests/shell/uitest.h"
@@ -28,7 +29,7 @@ private:
 
     struct Setup {
         explicit Setup(const ServerProcess &server, const QString &start = u"/"_s,
-                       std::shared_ptr<QueryClock> clock = {}, bool startSession = true)
+                       std::shared_ptr<Clock> clock = {}, bool startSession = true)
             : services(server, u"en"_s, std::move(clock), startSession)
             , context(services.context())
         {
@@ -129,7 +130,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.screenName(), u"placeholder"_s);
 
         // A registered screen replaces the placeholder.
-        s.root->setScreenFactory(Screen::JobDetail, [](ShellContext &, const Route &route) {
+        s.root->setScreenFactory(Screen::JobDetail, [](ScreenContext &, const Route &route) {
             auto *screen = new QLabel(route.id);
             screen->setObjectName(u"job-"_s + route.id);
             return screen;
@@ -155,6 +156,30 @@ private Q_SLOTS:
         QCOMPARE(s.address(), u"/dashboard"_s);
     }
 
+    // The window's content carries the interface language as its locale, and the screens get
+    // the realtime service through a relay that outlives the area's services.
+    void contentLocaleAndLiveRelay()
+    {
+        Setup s(m_server, u"/"_s);
+        s.open();
+        QCOMPARE(s.root->locale().language(), QLocale::English);
+        s.services.i18n.setLang(u"it"_s);
+        QCOMPARE(s.root->locale().language(), QLocale::Italian);
+        QCOMPARE(s.root->findChild<QWidget *>(u"signin-page"_s)->locale().language(),
+                 QLocale::Italian);
+
+        LiveUpdates *seen = nullptr;
+        s.root->setScreenFactory(Screen::Jobs, [&seen](ScreenContext &context, const Route &) {
+            seen = &context.live;
+            return new QWidget;
+        });
+        s.signIn();
+        s.services.navigation.go(u"/jobs"_s);
+        QTRY_VERIFY(seen);
+        QVERIFY(!seen->connected());
+        QVERIFY(seen->unreadJobs().isEmpty());
+    }
+
     void signingOutReturnsThroughTheGuard()
     {
         int hookObjects = 0;
@@ -165,7 +190,7 @@ private Q_SLOTS:
             ++hookObjects;
             auto object = std::make_unique<QObject>();
             services = object.get();
-            return object;
+            return ShellRoot::AreaServices{std::move(object), nullptr};
         });
         s.signIn();
         QCOMPARE(hookObjects, 1);
@@ -244,7 +269,7 @@ private Q_SLOTS:
 
     void splashThenOfflineThenRetry()
     {
-        auto clock = std::make_shared<ManualQueryClock>();
+        auto clock = std::make_shared<ManualClock>();
         Setup s(m_server, u"/jobs"_s, clock, false);
         s.services.client.signIn(m_control->signIn(seeded::kCredits, seeded::kCreditsPassword));
         // Every read of /me loses its connection (Qt resends once, and the cache retries twice).

@@ -2,12 +2,14 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "core/query/querycache.h"
-#include "core/query/queryclock.h"
+#include "core/time/clock.h"
 #include "core/session/sessionprovider.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/navigation.h"
 #include "shell/shellcontext.h"
+#include "core/transfer/filetransfer.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/recordingdesktop.h"
 #include "tests/support/settle.h"
 
 #include <memory>
@@ -19,14 +21,15 @@ namespace orvtest {
 // store tokens first); `lang` is the interface language.
 struct ShellServices {
     explicit ShellServices(const ServerProcess &server, const QString &lang = QStringLiteral("it"),
-                           std::shared_ptr<orv::QueryClock> clockIn = {}, bool startSession = true)
+                           std::shared_ptr<orv::Clock> clockIn = {}, bool startSession = true)
         : client(server)
-        , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemQueryClock>())
+        , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemClock>())
         , cache(clock)
         , i18n(client.state.prefs())
         , navigation(QStringLiteral("/"))
         , feedback(*clock)
         , session(cache, client.api, client.state.tokens(), client.state.prefs())
+        , transfer(client.api, saves, client.state.prefs())
     {
         i18n.setLang(lang);
         if (startSession)
@@ -35,17 +38,21 @@ struct ShellServices {
 
     [[nodiscard]] orv::ShellContext context()
     {
-        return orv::ShellContext{client.state, client.state.prefs(), client.api, *clock, cache,
-                                 i18n,         navigation,           feedback,   session};
+        return orv::ShellContext{client.state, client.state.prefs(), client.api, *clock,
+                                 cache,        i18n,                 navigation, feedback,
+                                 session,      transfer,             desktop};
     }
 
     Client client;
-    std::shared_ptr<orv::QueryClock> clock;
+    std::shared_ptr<orv::Clock> clock;
     orv::QueryCache cache;
     orv::I18nProvider i18n;
     orv::Navigation navigation;
     orv::FeedbackProvider feedback;
     orv::SessionProvider session;
+    RecordingSaveBridge saves;
+    orv::FileTransfer transfer;
+    RecordingDesktop desktop;
 };
 
 } // namespace orvtest

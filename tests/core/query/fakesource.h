@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/api/apierror.h"
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 
 #include <QtCore/QList>
@@ -18,7 +18,7 @@
 // first. It must outlive the cache reads it serves.
 class FakeSource {
 public:
-    explicit FakeSource(const orv::QueryClock &clock)
+    explicit FakeSource(const orv::Clock &clock)
         : m_clock(clock)
         , m_start(clock.now())
     {
@@ -81,7 +81,7 @@ private:
             call->waiting.resume();
     }
 
-    const orv::QueryClock &m_clock;
+    const orv::Clock &m_clock;
     qint64 m_start;
     std::function<QVariant()> m_reply;
     std::deque<std::shared_ptr<Pending>> m_pending;
@@ -114,6 +114,6 @@ inline std::function<QVariant()> counting()
 
 // A cache on a clock that moves only when the test says so.
 struct Fixture {
-    std::shared_ptr<orv::ManualQueryClock> clock = std::make_shared<orv::ManualQueryClock>();
+    std::shared_ptr<orv::ManualClock> clock = std::make_shared<orv::ManualClock>();
     orv::QueryCache cache{clock};
 };

@@ -1,6 +1,6 @@
 #include "fakesource.h"
 
-#include "core/query/manualqueryclock.h"
+#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 #include "core/query/queryhandle.h"
 #include "tests/support/settle.h"

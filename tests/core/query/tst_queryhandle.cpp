@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void handleOutlivesTheCache()
     {
-        auto clock = std::make_shared<ManualQueryClock>();
+        auto clock = std::make_shared<ManualClock>();
         FakeSource source(*clock);
         auto cache = std::make_unique<QueryCache>(clock);
         const auto handle = cache->observe(kMe, source.function());
@@ -133,9 +133,9 @@ private Q_SLOTS:
     // and never fire once dropped.
     void systemClockTimers()
     {
-        SystemQueryClock clock;
+        SystemClock clock;
         int fired = 0;
-        std::unique_ptr<QueryTimer> selfDropping;
+        std::unique_ptr<ClockTimer> selfDropping;
         selfDropping = clock.start(0, [&] {
             ++fired;
             selfDropping.reset();

@@ -1,0 +1,47 @@
+#include "host/hostdesktop.h"
+
+#include "host/bridge/externaladdress.h"
+#include "realtime/notify/systemnotifier.h"
+#include "realtime/notify/toneplayer.h"
+
+namespace orv {
+
+HostDesktop::HostDesktop() = default;
+
+HostDesktop::~HostDesktop() = default;
+
+void HostDesktop::playTone()
+{
+    if (!m_tone)
+        m_tone = std::make_unique<TonePlayer>();
+    m_tone->play();
+}
+
+SystemNotifier &HostDesktop::notifier()
+{
+    if (!m_notifier)
+        m_notifier = std::make_unique<SystemNotifier>();
+    return *m_notifier;
+}
+
+QCoro::Task<QString> HostDesktop::notificationPermission()
+{
+    co_return co_await notifier().permission();
+}
+
+QCoro::Task<QString> HostDesktop::requestNotificationPermission()
+{
+    co_return co_await notifier().requestPermission();
+}
+
+QCoro::Task<void> HostDesktop::notify(QString title, QString body)
+{
+    co_await notifier().send(std::move(title), std::move(body));
+}
+
+std::optional<QString> HostDesktop::openExternalAddress(const QString &address)
+{
+    return orv::openExternalAddress(address);
+}
+
+} // namespace orv

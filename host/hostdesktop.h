@@ -1,0 +1,34 @@
+#pragma once
+
+#include "shell/services/desktop.h"
+
+#include <memory>
+
+namespace orv {
+
+class SystemNotifier;
+class TonePlayer;
+
+// The desktop services of this machine: the tone on the default sound output, notifications
+// through the system's notification service, addresses through the default handler. The sound
+// output and the notification connection are opened at their first use, so a start that never
+// needs them does not pay for them. UI thread only.
+class HostDesktop final : public Desktop {
+public:
+    HostDesktop();
+    ~HostDesktop() override;
+
+    void playTone() override;
+    [[nodiscard]] QCoro::Task<QString> notificationPermission() override;
+    [[nodiscard]] QCoro::Task<QString> requestNotificationPermission() override;
+    QCoro::Task<void> notify(QString title, QString body) override;
+    [[nodiscard]] std::optional<QString> openExternalAddress(const QString &address) override;
+
+private:
+    [[nodiscard]] SystemNotifier &notifier();
+
+    std::unique_ptr<TonePlayer> m_tone;
+    std::unique_ptr<SystemNotifier> m_notifier;
+};
+
+} // namespace orv
