@@ -2,6 +2,7 @@
 
 #include "core/api/abortsignal.h"
 #include "core/api/apierror.h"
+#include "core/api/replyhelpers.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonObject>
@@ -22,6 +23,7 @@ class QNetworkAccessManager;
 namespace orv {
 
 class PreferenceStore;
+class QueryClock;
 class TokenStore;
 
 struct RequestOptions {
@@ -39,6 +41,10 @@ struct RequestOptions {
 // into an ApiError (or CancelledError when the request's signal fired, DecodeError for a success
 // body that is not JSON).
 //
+// Every exchange is bounded: an answer larger than kMaxAnswerBytes is cut as soon as it passes
+// the limit, and an exchange still running kDeadlineMs after it was sent is cut however steadily
+// the server trickles (the transfer time-out only counts silence); both fail as a network error.
+//
 // Refreshes are single-flight within the process and run under the per-user lock file
 // "orv-token-refresh" across processes, so a refresh token is spent once. UI thread only.
 class ApiClient final : public QObject {
@@ -46,6 +52,8 @@ class ApiClient final : public QObject {
 public:
     static constexpr qint64 kExpiryMarginMs = 60'000;
     static constexpr int kTimeoutMs = 100'000;
+    static constexpr qint64 kDeadlineMs = 60'000;
+    static constexpr qint64 kMaxAnswerBytes = 32 * 1024 * 1024;
     static constexpr char kWalletsHeader[] = "X-Orvanta-Wallets";
     static constexpr char kWalletsVersion[] = "2";
 
@@ -86,6 +94,8 @@ public:
     [[nodiscard]] bool isAboutToExpire(const QJsonObject &record) const;
     // For tests: the clock the expiry test reads.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // For tests: the clock of the exchanges' deadline (not owned, must outlive the client).
+    void setDeadlineClock(QueryClock &clock) { m_deadlineClock = &clock; }
 
 Q_SIGNALS:
     // A refresh started by this object ended (success or failure).
@@ -96,6 +106,9 @@ private:
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> refreshBody(std::optional<QString> rejected);
     [[nodiscard]] QCoro::Task<std::optional<QString>> postRefresh(QString refreshToken);
+    // Waits for the reply within the answer size and the deadline; nothing when no usable
+    // answer arrived (also when it was cut).
+    [[nodiscard]] QCoro::Task<std::optional<detail::Response>> exchange(QNetworkReply *reply);
 
     QNetworkAccessManager &m_network;
     TokenStore &m_tokens;
@@ -103,6 +116,8 @@ private:
     std::function<void()> m_signedOut;
     std::function<QDateTime()> m_now;
     std::shared_ptr<Flight> m_flight;
+    std::unique_ptr<QueryClock> m_ownClock;
+    QueryClock *m_deadlineClock = nullptr;
 };
 
 } // namespace orv

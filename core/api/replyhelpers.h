@@ -8,14 +8,28 @@
 // Small pieces shared by the code that talks HTTP: not part of the public API.
 namespace orv::detail {
 
-// Owns a reply for the length of one call; cuts our connections before handing it to the event
-// loop for deletion, so no handler outlives the coroutine that installed it.
+// Cuts the reply's public signals, which are all our code listens to, and hands it to the event
+// loop for deletion, so no handler outlives the code that installed it. Qt's own links between
+// the reply and its network thread stay: an abort() whose finished() resumed the caller (who then
+// releases the reply) still has to reach that thread, or the connection would go on reading.
+inline void releaseReply(QNetworkReply *reply)
+{
+    QObject::disconnect(reply, &QNetworkReply::metaDataChanged, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::finished, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::errorOccurred, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::redirected, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::uploadProgress, nullptr, nullptr);
+    QObject::disconnect(reply, &QNetworkReply::downloadProgress, nullptr, nullptr);
+    QObject::disconnect(reply, &QIODevice::readyRead, nullptr, nullptr);
+    QObject::disconnect(reply, &QIODevice::channelReadyRead, nullptr, nullptr);
+    QObject::disconnect(reply, &QIODevice::readChannelFinished, nullptr, nullptr);
+    QObject::disconnect(reply, &QIODevice::aboutToClose, nullptr, nullptr);
+    reply->deleteLater();
+}
+
+// Owns a reply for the length of one call and releases it (above) at the end.
 struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
-    {
-        reply->disconnect();
-        reply->deleteLater();
-    }
+    void operator()(QNetworkReply *reply) const { releaseReply(reply); }
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
