@@ -3,6 +3,8 @@
 #include "core/api/refreshlock.h"
 #include "core/api/replyhelpers.h"
 #include "core/net/addressrule.h"
+#include "core/api/replylimits.h"
+#include "core/time/clock.h"
 #include "core/storage/preferencestore.h"
 #include "core/storage/tokenstore.h"
 
@@ -14,13 +16,14 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
 
+#include <cctype>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
 
 using detail::ReplyPtr;
 using detail::Response;
-using detail::readResponse;
 
 namespace {
 
@@ -35,6 +38,8 @@ ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens,
     , m_tokens(tokens)
     , m_prefs(prefs)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
+    , m_ownClock(std::make_unique<SystemClock>())
+    , m_deadlineClock(m_ownClock.get())
 {
 }
 
@@ -165,11 +170,10 @@ QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
     const QByteArray body =
         QJsonDocument(QJsonObject{{u"token"_s, refreshToken}}).toJson(QJsonDocument::Compact);
     const ReplyPtr reply(m_network.post(request, body));
-    co_await reply.get();
-
-    const Response response = readResponse(*reply);
-    if (!response.received)
+    const std::optional<Response> answer = co_await exchange(reply.get());
+    if (!answer)
         throw networkError();
+    const Response &response = *answer;
     if (!response.ok()) {
         const ApiError error = errorFromResponse(response.status, response.body);
         if (response.status == 401 || response.status == 403)
@@ -222,15 +226,14 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         QMetaObject::Connection cancel;
         if (signal)
             cancel = connect(signal, &AbortSignal::aborted, reply.get(), &QNetworkReply::abort);
-        co_await reply.get();
+        std::optional<Response> response = co_await exchange(reply.get());
         disconnect(cancel);
-        Response response = readResponse(*reply);
-        if (!response.received) {
+        if (!response) {
             if (signal && signal->isAborted())
                 throw CancelledError();
             throw networkError();
         }
-        co_return response;
+        co_return std::move(*response);
     };
 
     Response response = co_await send(token);
@@ -261,13 +264,35 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
 
     if (response.body.isEmpty())
         co_return std::nullopt;
-    // Scalars are valid JSON bodies too; parse inside an array for the same reason as above.
+    const QByteArray body = std::exchange(response.body, {});
+    qsizetype first = 0;
+    while (first < body.size() && std::isspace(static_cast<unsigned char>(body.at(first))))
+        ++first;
     QJsonParseError parseError{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson("[" + response.body + "]", &parseError);
+    if (first < body.size() && (body.at(first) == '{' || body.at(first) == '[')) {
+        // Objects and lists, the usual answers, are parsed in place: no second copy of a body
+        // that may be tens of MiB.
+        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            throw DecodeError();
+        co_return document.isObject() ? QJsonValue(document.object())
+                                      : QJsonValue(document.array());
+    }
+    // Scalars are valid JSON bodies too; parse inside an array for the same reason as above.
+    const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &parseError);
     if (parseError.error != QJsonParseError::NoError || document.array().size() != 1)
         throw DecodeError();
     co_return document.array().first();
+}
+
+QCoro::Task<std::optional<Response>> ApiClient::exchange(QNetworkReply *reply)
+{
+    ReplyLimits limits(*reply, kMaxAnswerBytes, m_deadlineClock, kDeadlineMs);
+    co_await reply;
+    const int status = detail::statusOf(*reply);
+    if (limits.wasCut() || status == 0)
+        co_return std::nullopt;
+    co_return Response{true, status, limits.takeBody()};
 }
 
 } // namespace orv

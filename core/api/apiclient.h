@@ -2,6 +2,7 @@
 
 #include "core/api/abortsignal.h"
 #include "core/api/apierror.h"
+#include "core/api/replyhelpers.h"
 // moc (Qt 6.4) cannot parse the standard library behind <coroutine>.
 #ifndef Q_MOC_RUN
 #include "core/async/singleflight.h"
@@ -26,6 +27,7 @@ class QNetworkAccessManager;
 namespace orv {
 
 class PreferenceStore;
+class Clock;
 class TokenStore;
 
 struct RequestOptions {
@@ -43,6 +45,10 @@ struct RequestOptions {
 // into an ApiError (or CancelledError when the request's signal fired, DecodeError for a success
 // body that is not JSON).
 //
+// Every exchange is bounded: an answer larger than kMaxAnswerBytes is cut as soon as it passes
+// the limit, and an exchange still running kDeadlineMs after it was sent is cut however steadily
+// the server trickles (the transfer time-out only counts silence); both fail as a network error.
+//
 // Refreshes are single-flight within the process and run under the per-user lock file
 // "orv-token-refresh" across processes, so a refresh token is spent once. UI thread only.
 class ApiClient final : public QObject {
@@ -50,6 +56,8 @@ class ApiClient final : public QObject {
 public:
     static constexpr qint64 kExpiryMarginMs = 60'000;
     static constexpr int kTimeoutMs = 100'000;
+    static constexpr qint64 kDeadlineMs = 60'000;
+    static constexpr qint64 kMaxAnswerBytes = 32 * 1024 * 1024;
     static constexpr char kWalletsHeader[] = "X-Orvanta-Wallets";
     static constexpr char kWalletsVersion[] = "2";
 
@@ -90,10 +98,15 @@ public:
     [[nodiscard]] bool isAboutToExpire(const QJsonObject &record) const;
     // For tests: the clock the expiry test reads.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // For tests: the clock of the exchanges' deadline (not owned, must outlive the client).
+    void setDeadlineClock(Clock &clock) { m_deadlineClock = &clock; }
 
 private:
     [[nodiscard]] QCoro::Task<std::optional<QString>> refreshBody(std::optional<QString> rejected);
     [[nodiscard]] QCoro::Task<std::optional<QString>> postRefresh(QString refreshToken);
+    // Waits for the reply within the answer size and the deadline; nothing when no usable
+    // answer arrived (also when it was cut).
+    [[nodiscard]] QCoro::Task<std::optional<detail::Response>> exchange(QNetworkReply *reply);
 
     QNetworkAccessManager &m_network;
     TokenStore &m_tokens;
@@ -101,6 +114,8 @@ private:
     std::function<void()> m_signedOut;
     std::function<QDateTime()> m_now;
     SingleFlight<std::optional<QString>> m_refresh;
+    std::unique_ptr<Clock> m_ownClock;
+    Clock *m_deadlineClock = nullptr;
 };
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "core/api/apiclient.h"
 #include "core/api/replyhelpers.h"
+#include "core/api/replylimits.h"
 #include "core/storage/preferencestore.h"
 #include "core/transfer/savebridge.h"
 #include "core/transfer/streamhasher.h"
@@ -13,6 +14,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +51,13 @@ ApiError transferCancelled()
 ApiError transferInterrupted()
 {
     return {u"network"_s, QString::fromUtf16(apimessages::kTransferInterrupted), 0};
+}
+
+// The most a download may hold: the upload limit, or less when the file's record gives its size
+// (0 when unknown).
+qint64 downloadLimit(qint64 knownSize)
+{
+    return knownSize > 0 ? std::min(knownSize, kMaxUploadBytes) : kMaxUploadBytes;
 }
 
 QJsonObject objectOrEmpty(const QByteArray &body)
@@ -155,15 +164,16 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
     }
     if (signal)
         connect(signal, &AbortSignal::aborted, reply.get(), &QNetworkReply::abort);
+    ReplyLimits limits(*reply, ApiClient::kMaxAnswerBytes);
     co_await reply.get();
 
     const int status = detail::statusOf(*reply);
     if (signal && signal->isAborted() && reply->error() == QNetworkReply::OperationCanceledError)
         throw transferCancelled();
-    if (status == 0)
+    if (status == 0 || limits.wasCut())
         throw transferInterrupted();
 
-    const QJsonObject body = objectOrEmpty(reply->readAll());
+    const QJsonObject body = objectOrEmpty(limits.takeBody());
     if (status >= 200 && status <= 299) {
         if (progress)
             progress(1.0);
@@ -184,6 +194,24 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
                                              ProgressListener progress,
                                              QPointer<AbortSignal> signal)
 {
+    const bool saved = co_await download(std::move(path), std::move(name),
+                                         std::move(expectedSha256), 0, std::move(progress),
+                                         signal);
+    co_return saved;
+}
+
+QCoro::Task<bool> FileTransfer::downloadFile(FileRef file, ProgressListener progress,
+                                             QPointer<AbortSignal> signal)
+{
+    const bool saved = co_await download(u"/files/"_s + file.id, file.name, file.sha256,
+                                         file.size, std::move(progress), signal);
+    co_return saved;
+}
+
+QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString expectedSha256,
+                                         qint64 knownSize, ProgressListener progress,
+                                         QPointer<AbortSignal> signal)
+{
     const QString token = co_await requireToken();
     if (signal && signal->isAborted())
         throw transferCancelled();
@@ -191,20 +219,44 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
     QNetworkRequest request = ApiClient::baseRequest(m_api.apiUrl(path));
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     const ReplyPtr reply(m_api.network().get(request));
+    // Taken as it arrives: a small read-ahead keeps a flood from piling up in the network thread.
+    reply->setReadBufferSize(ReplyLimits::kReadAheadBytes);
 
     StreamHasher hasher;
     QByteArray bytes;
     qint64 expectedSize = 0;
+    // No stored file is larger than an upload may be, nor than its record or its answer says.
+    qint64 limit = downloadLimit(knownSize);
     bool answered = false;
+    bool tooLarge = false;
+    const auto cut = [&] {
+        tooLarge = true;
+        reply->abort();
+    };
     connect(reply.get(), &QNetworkReply::metaDataChanged, this, [&] {
-        answered = detail::statusOf(*reply) != 0;
+        const int status = detail::statusOf(*reply);
+        answered = status != 0;
         bool numeric = false;
         const qint64 length = reply->rawHeader("Content-Length").toLongLong(&numeric);
         expectedSize = numeric && length > 0 ? length : 0;
-        if (expectedSize > 0 && expectedSize <= kMaxUploadBytes * 4)
-            bytes.reserve(expectedSize);
+        // A refusal is an API answer, whatever size the file has.
+        limit = status >= 200 && status <= 299 ? downloadLimit(knownSize)
+                                               : ApiClient::kMaxAnswerBytes;
+        if (expectedSize > limit) {
+            cut();
+            return;
+        }
+        if (expectedSize > 0)
+            limit = expectedSize;
+        bytes.reserve(expectedSize);
     });
     connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
+        if (tooLarge)
+            return;
+        if (bytes.size() + reply->bytesAvailable() > limit) {
+            cut();
+            return;
+        }
         const QByteArray piece = reply->readAll();
         hasher.add(piece);
         bytes.append(piece);
@@ -216,6 +268,8 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
         connect(signal, &AbortSignal::aborted, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
 
+    if (tooLarge)
+        throw ApiClient::networkError();
     const int status = detail::statusOf(*reply);
     const bool cancelled = signal && signal->isAborted();
     if (status == 0 || !answered) {
@@ -226,6 +280,8 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
     if (cancelled)
         throw CancelledError();
     const QByteArray rest = reply->readAll();
+    if (bytes.size() + rest.size() > limit)
+        throw ApiClient::networkError();
     hasher.add(rest);
     bytes.append(rest);
     if (status < 200 || status > 299)
@@ -244,14 +300,6 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
     if (progress)
         progress(1.0);
     const bool saved = co_await saveFile(std::move(bytes), name);
-    co_return saved;
-}
-
-QCoro::Task<bool> FileTransfer::downloadFile(FileRef file, ProgressListener progress,
-                                             QPointer<AbortSignal> signal)
-{
-    const bool saved = co_await downloadPath(u"/files/"_s + file.id, file.name, file.sha256,
-                                             std::move(progress), signal);
     co_return saved;
 }
 

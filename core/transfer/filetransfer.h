@@ -51,7 +51,9 @@ using ProgressListener = std::function<void(double fraction)>;
 
 // Uploads and downloads with the session's token and the client's error rules. Uploads stream
 // the file from disk; downloads are hashed (SHA-256) as the bytes arrive and handed to the save
-// bridge only once the digest matches. Progress listeners get fractions from 0 to 1 on the UI
+// bridge only once the digest matches. A download holds at most the size announced for it (the
+// file record's size, the answer's Content-Length) and never more than kMaxUploadBytes: an
+// answer that goes past that is cut at once and fails as a network error. Progress listeners get fractions from 0 to 1 on the UI
 // thread. UI thread only.
 class FileTransfer final : public QObject {
     Q_OBJECT
@@ -74,6 +76,10 @@ public:
 
 private:
     [[nodiscard]] QCoro::Task<QString> requireToken();
+    // `knownSize` is the size the file's record gives, 0 when unknown.
+    [[nodiscard]] QCoro::Task<bool> download(QString path, QString name, QString expectedSha256,
+                                             qint64 knownSize, ProgressListener progress,
+                                             QPointer<AbortSignal> signal);
 
     ApiClient &m_api;
     SaveBridge &m_bridge;

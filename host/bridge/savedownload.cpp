@@ -1,5 +1,6 @@
 #include "host/bridge/savedownload.h"
 
+#include "core/text/hexdigit.h"
 #include "host/appidentity.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,21 +20,6 @@ using namespace Qt::StringLiterals;
 namespace orv {
 
 namespace savedownload {
-
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 std::optional<QString> decodeHeader(const QByteArray &value)
 {

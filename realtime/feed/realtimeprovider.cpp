@@ -225,24 +225,31 @@ QCoro::Task<void> RealtimeProvider::read()
     ++m_readsStarted;
     const quint64 generation = m_generation;
     const QString userId = m_userId;
+    // What the committed pages of this read make stale, invalidated once when the read ends.
     bool reset = false;
     bool changed = false;
     QSet<QString> kinds;
     QSet<QString> jobIds;
-    QList<FeedEntry> fresh;
-    bool complete = false;
 
     try {
-        for (;;) {
+        for (int pages = 0; pages < kMaxPagesPerRead; ++pages) {
             const QString path = u"/events?after="_s + QString::number(m_state->cursor);
             const std::optional<QJsonValue> answer = co_await m_api.apiRequest(path);
             if (!self || m_generation != generation || !m_state)
                 break;
             const QJsonObject page = answer ? answer->toObject() : QJsonObject();
-            if (page.value(u"reset"_s).toBool()) {
+            const qint64 before = m_state->cursor;
+            const bool pageReset = page.value(u"reset"_s).toBool();
+            if (pageReset) {
+                // A server that answers every page with a reset would have us read and announce
+                // the same events for ever: one reset per read, the next trigger reads again.
+                if (reset)
+                    break;
                 m_state->cursor = 0;
                 reset = true;
             }
+            QList<FeedEntry> fresh;
+            bool abandoned = false;
             for (const QJsonValue &value : page.value(u"events"_s).toArray()) {
                 const ServerEvent event = eventFrom(value.toObject());
                 if (event.sequence <= m_state->cursor)
@@ -259,16 +266,21 @@ QCoro::Task<void> RealtimeProvider::read()
                     if (m_notifier)
                         m_notifier(event);
                     // The notifier may have led anywhere, even to signing out.
-                    if (!self || m_generation != generation || !m_state)
+                    if (!self || m_generation != generation || !m_state) {
+                        abandoned = true;
                         break;
+                    }
                 }
             }
-            if (!self || m_generation != generation || !m_state)
+            if (abandoned)
                 break;
-            if (!page.value(u"hasMore"_s).toBool()) {
-                complete = true;
+            // Each page is kept as it arrives, so a later page failing loses none of it.
+            commitPage(userId, fresh);
+            if (!page.value(u"hasMore"_s).toBool())
                 break;
-            }
+            // "More" that moves nothing would only ask for the same page again.
+            if (m_state->cursor == before && !pageReset)
+                break;
         }
     } catch (...) {
         // A failed read ends quietly; the next trigger reads again from the cursor reached.
@@ -276,24 +288,29 @@ QCoro::Task<void> RealtimeProvider::read()
 
     if (!self)
         co_return;
-    if (complete) {
-        m_events.set(userId, *m_state);
-        if (!fresh.isEmpty()) {
-            QList<FeedEntry> feed;
-            for (auto it = fresh.crbegin(); it != fresh.crend(); ++it)
-                feed.append(*it);
-            feed += m_feed;
-            m_feed = feed.mid(0, kFeedSize);
-            Q_EMIT feedChanged();
-        }
+    if (m_generation == generation && m_state)
         invalidateAfter(reset, changed, kinds, jobIds);
-    }
     m_running = false;
     Q_EMIT readEnded();
     if (m_rerun) {
         m_rerun = false;
         sync();
     }
+}
+
+void RealtimeProvider::commitPage(const QString &userId, const QList<FeedEntry> &fresh)
+{
+    m_events.set(userId, *m_state);
+    if (fresh.isEmpty())
+        return;
+    QList<FeedEntry> feed;
+    feed.reserve(kFeedSize);
+    for (auto it = fresh.crbegin(); it != fresh.crend() && feed.size() < kFeedSize; ++it)
+        feed.append(*it);
+    for (auto it = m_feed.cbegin(); it != m_feed.cend() && feed.size() < kFeedSize; ++it)
+        feed.append(*it);
+    m_feed = std::move(feed);
+    Q_EMIT feedChanged();
 }
 
 void RealtimeProvider::invalidateAfter(bool reset, bool changed, const QSet<QString> &kinds,

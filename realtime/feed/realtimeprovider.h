@@ -47,8 +47,10 @@ struct FeedEntry {
 // reads the events make stale, and holds the unread jobs and the seen markers.
 //
 // Reads run one at a time with at most one pending rerun; every read belongs to the user it
-// started for (a generation number) and abandons its work when the user changed. Failures of
-// reads are swallowed. `setUser` starts the service for a user id and stops it for an empty one.
+// started for (a generation number) and abandons its work when the user changed. A read keeps
+// each page as it arrives (cursor, feed) and invalidates what the kept pages made stale when it
+// ends, however it ends. It stops at kMaxPagesPerRead pages, at a page that claims more but moves
+// the cursor nowhere, and at a second reset. Failures of reads are swallowed. `setUser` starts the service for a user id and stops it for an empty one.
 // UI thread only; everything given to the constructor must outlive it.
 class RealtimeProvider final : public LiveUpdates {
     Q_OBJECT
@@ -60,6 +62,8 @@ public:
     static constexpr qint64 kUnreadIntervalMs = 60'000;
     static constexpr qint64 kRecentWindowMs = 5'000;
     static constexpr qsizetype kFeedSize = 40;
+    // Pages one read asks for at most; a longer backlog is read on by the next trigger.
+    static constexpr int kMaxPagesPerRead = 50;
 
     RealtimeProvider(ApiClient &api, QueryCache &cache, EventStateStore &events, Clock &clock,
                      HubFactory hubFactory, QObject *parent = nullptr);
@@ -100,6 +104,8 @@ private:
     void tryStartHub();
     void setConnected(bool connected);
     QCoro::Task<void> read();
+    // Stores the cursor reached and puts the page's recent events at the top of the feed.
+    void commitPage(const QString &userId, const QList<FeedEntry> &fresh);
     QCoro::Task<void> startHub(quint64 generation);
     void invalidateAfter(bool reset, bool changed, const QSet<QString> &kinds,
                          const QSet<QString> &jobIds);

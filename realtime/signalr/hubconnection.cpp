@@ -3,6 +3,7 @@
 #include "core/api/replyhelpers.h"
 #include "core/net/addressrule.h"
 #include "core/time/clock.h"
+#include "core/api/replylimits.h"
 #include "realtime/signalr/hubposter.h"
 #include "core/async/latch.h"
 #include "realtime/signalr/longpollingtransport.h"
@@ -20,8 +21,9 @@ namespace orv::signalr {
 
 namespace {
 
-// A server that keeps redirecting is broken; stop following it.
-constexpr int kMaxRedirects = 100;
+// A server that keeps redirecting is broken; stop following it. Real deployments redirect once
+// (to a hosted hub), so a handful is plenty.
+constexpr int kMaxRedirects = 5;
 
 QString nameOf(TransportKind kind)
 {
@@ -32,29 +34,6 @@ QString nameOf(TransportKind kind)
     }
     return {};
 }
-
-// The reply of a request awaited in a coroutine. Watched, not owned: when the network manager
-// goes first (a cancelled attempt resumes after its owner is gone), the reply went with it.
-class HeldReply final {
-public:
-    explicit HeldReply(QNetworkReply *reply)
-        : m_reply(reply)
-    {
-    }
-    HeldReply(const HeldReply &) = delete;
-    HeldReply &operator=(const HeldReply &) = delete;
-    ~HeldReply()
-    {
-        if (m_reply) {
-            m_reply->disconnect();
-            m_reply->deleteLater();
-        }
-    }
-    [[nodiscard]] QNetworkReply *get() const { return m_reply; }
-
-private:
-    QPointer<QNetworkReply> m_reply;
-};
 
 } // namespace
 
@@ -137,6 +116,7 @@ QCoro::Task<void> HubConnection::start()
     if (m_state != State::Disconnected)
         throw HubError(u"The connection is not disconnected."_s);
     const std::shared_ptr<Attempt> attempt = beginAttempt();
+    m_reconnectAttempts = 0;
     setState(State::Connecting);
 
     std::exception_ptr failure;
@@ -222,7 +202,8 @@ QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(std::shared_ptr<
             throw HubError(u"The hub address is neither https nor on this machine."_s);
         QNetworkRequest request = hubRequest(negotiateUrl(hub), token, kHubRequestTimeoutMs);
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"text/plain;charset=UTF-8"_s);
-        const HeldReply reply{m_network.post(request, QByteArray())};
+        const detail::ReplyPtr reply(m_network.post(request, QByteArray()));
+        ReplyLimits limits(*reply.get(), kMaxRecordBytes);
         attempt->reply = reply.get();
         attempt->wake = Latch();
         const Latch done = attempt->wake;
@@ -231,8 +212,11 @@ QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(std::shared_ptr<
         attempt->throwIfCancelled();
         if (!reply.get())
             throw HubError(u"The negotiation was abandoned."_s);
+        if (limits.wasCut())
+            throw HubError(u"The negotiation answer is larger than 1 MiB."_s);
 
-        const detail::Response response = detail::readResponse(*reply.get());
+        const int status = detail::statusOf(*reply.get());
+        const detail::Response response{status != 0, status, limits.takeBody()};
         if (!response.received)
             throw HubError(u"The negotiation got no answer: %1"_s.arg(reply.get()->errorString()));
         if (response.status != 200)
@@ -242,7 +226,7 @@ QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(std::shared_ptr<
         case NegotiateAnswer::Kind::Error:
             throw HubError(answer.error);
         case NegotiateAnswer::Kind::Redirect:
-            if (redirects + 1 >= kMaxRedirects)
+            if (redirects >= kMaxRedirects)
                 throw HubError(u"The negotiation was redirected too many times."_s);
             hub = answer.redirectUrl;
             if (answer.redirectToken)
@@ -328,7 +312,9 @@ QCoro::Task<void> HubConnection::reconnect(std::shared_ptr<Attempt> attempt)
     }
 
     const QPointer<HubConnection> guard(this);
-    m_reconnectAttempts = 0;
+    // Counted as an attempt until the connection proves itself: a hub that accepts the handshake
+    // and drops us at once must still see the delays grow.
+    ++m_reconnectAttempts;
     goLive();
     setState(State::Connected);
     if (guard && m_state == State::Connected)
@@ -353,6 +339,14 @@ void HubConnection::transportReceived(const QByteArray &bytes)
     if (watchSilence)
         restartServerTimer();
     m_buffer.append(bytes);
+    if (m_buffer.overflowed()) {
+        const QString error = u"The server sent a message larger than 1 MiB."_s;
+        if (m_phase == Phase::Live)
+            lose(error);
+        else
+            failWait(error);
+        return;
+    }
 
     if (m_phase == Phase::Handshaking) {
         // The answer may share its frame with the first messages; those wait until live.
@@ -394,6 +388,7 @@ void HubConnection::failWait(const QString &error)
 void HubConnection::goLive()
 {
     m_phase = Phase::Live;
+    m_liveSince = m_clock->now();
     if (m_transport->keepsItselfAlive()) {
         m_serverTimer.reset();
         return;
@@ -486,7 +481,9 @@ void HubConnection::lose(const QString &error)
     if (m_state != State::Connected)
         return;
     const QPointer<HubConnection> guard(this);
-    m_reconnectAttempts = 0;
+    // Only a connection that stayed up a while starts the delays over.
+    if (m_clock->now() - m_liveSince >= kStableMs)
+        m_reconnectAttempts = 0;
     setState(State::Reconnecting);
     if (guard && m_state == State::Reconnecting)
         Q_EMIT reconnecting(error);

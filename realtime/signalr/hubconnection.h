@@ -33,8 +33,11 @@ class HubTransport;
 // connected it pings after every 15 s without sending, and counts the connection as lost after
 // 30 s without a byte from the server (neither on long polling, whose polls do both jobs). A lost
 // connection reconnects by itself, for ever, after 1, 2, 4, 8, 16 and then every 30 s (plus up
-// to 0.5 s at random), each time with a new negotiation; a close message from the server that
-// does not allow reconnection ends it for good. Only https addresses are used, or http to this
+// to 0.5 s at random), each time with a new negotiation; the delays start over only once a
+// connection stayed up for kStableMs, so a hub that drops every connection at once is not
+// hammered. A close message from the server that does not allow reconnection ends it for good.
+// A negotiation follows at most 5 redirects; a message from the server longer than
+// kMaxRecordBytes loses the connection. Only https addresses are used, or http to this
 // machine. Nothing is logged.
 //
 // Signals: stateChanged on every change of state(); reconnecting(error) when a live connection
@@ -58,6 +61,7 @@ public:
 
     static constexpr int kKeepAliveMs = 15'000;
     static constexpr int kServerTimeoutMs = 30'000;
+    static constexpr qint64 kStableMs = 30'000;
 
     struct Options {
         // Every wait of the connection (time-outs, keep-alive, reconnection delays); not owned,
@@ -151,6 +155,7 @@ private:
     QString m_failure;
     RecordBuffer m_buffer;
     int m_reconnectAttempts = 0;
+    qint64 m_liveSince = 0;
     std::unique_ptr<ClockTimer> m_waitTimer;
     std::unique_ptr<ClockTimer> m_pingTimer;
     std::unique_ptr<ClockTimer> m_serverTimer;

@@ -1,6 +1,7 @@
 #include "realtime/signalr/hubposter.h"
 
 #include "core/api/replyhelpers.h"
+#include "realtime/signalr/hubprotocol.h"
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -54,8 +55,18 @@ void HubPoster::flush()
         return;
     QNetworkRequest request = hubRequest(m_url, m_token, kHubRequestTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"text/plain;charset=UTF-8"_s);
+    m_answerBytes = 0;
     m_inFlight = m_network.post(request, std::exchange(m_queue, {}));
     connect(m_inFlight, &QNetworkReply::finished, this, &HubPoster::sent);
+    // The answer's body means nothing to us: dropped as it comes, and a peer that never ends it
+    // has broken the protocol.
+    connect(m_inFlight, &QNetworkReply::readyRead, this, [this] {
+        if (!m_inFlight)
+            return;
+        m_answerBytes += m_inFlight->skip(m_inFlight->bytesAvailable());
+        if (m_answerBytes > kMaxRecordBytes)
+            m_inFlight->abort();
+    });
 }
 
 void HubPoster::sent()
@@ -63,10 +74,12 @@ void HubPoster::sent()
     const detail::ReplyPtr reply(m_inFlight.data());
     m_inFlight.clear();
     const int status = detail::statusOf(*reply);
-    if (status < 200 || status > 299) {
+    if (status < 200 || status > 299 || m_answerBytes > kMaxRecordBytes) {
         m_failed = true;
         m_queue.clear();
         Q_EMIT failed(status == 0 ? u"A message could not be sent: %1"_s.arg(reply->errorString())
+                                  : m_answerBytes > kMaxRecordBytes
+                                  ? u"A message was answered with more than 1 MiB."_s
                                   : u"A message was refused with status %1."_s.arg(status));
         return;
     }

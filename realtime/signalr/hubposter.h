@@ -46,6 +46,7 @@ private:
     QString m_token;
     QByteArray m_queue;
     QPointer<QNetworkReply> m_inFlight;
+    qint64 m_answerBytes = 0;
     bool m_failed = false;
 };
 

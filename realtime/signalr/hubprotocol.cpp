@@ -53,6 +53,24 @@ HubError::HubError(QString message)
 
 void RecordBuffer::append(QByteArrayView bytes)
 {
+    if (m_overflowed)
+        return;
+    // Measured before anything is kept: a peer that never sends a separator costs no memory.
+    qsizetype run = m_unfinished;
+    for (qsizetype from = 0;;) {
+        const qsizetype end = bytes.indexOf(kRecordSeparator, from);
+        run += (end < 0 ? bytes.size() : end) - from;
+        if (run > kMaxRecordBytes) {
+            clear();
+            m_overflowed = true;
+            return;
+        }
+        if (end < 0)
+            break;
+        run = 0;
+        from = end + 1;
+    }
+    m_unfinished = run;
     // Drop what was already handed out before growing, so a long connection stays small.
     if (m_start > 0) {
         m_bytes.remove(0, m_start);
@@ -63,6 +81,8 @@ void RecordBuffer::append(QByteArrayView bytes)
 
 std::optional<QByteArray> RecordBuffer::next()
 {
+    if (m_overflowed)
+        return std::nullopt;
     const qsizetype end = m_bytes.indexOf(kRecordSeparator, m_start);
     if (end < 0)
         return std::nullopt;
@@ -77,16 +97,26 @@ void RecordBuffer::clear()
 {
     m_bytes.clear();
     m_start = 0;
+    m_unfinished = 0;
+    m_overflowed = false;
 }
 
 QList<QByteArray> SseParser::feed(QByteArrayView bytes)
 {
     QList<QByteArray> events;
     qsizetype from = 0;
-    while (from < bytes.size()) {
+    while (from < bytes.size() && !m_overflowed) {
         const qsizetype end = bytes.indexOf('\n', from);
         if (end < 0) {
+            if (m_line.size() + bytes.size() - from > kMaxFrameBytes) {
+                overflow();
+                break;
+            }
             m_line.append(bytes.sliced(from));
+            break;
+        }
+        if (m_line.size() + end - from > kMaxFrameBytes) {
+            overflow();
             break;
         }
         const QByteArrayView piece = bytes.sliced(from, end - from);
@@ -121,10 +151,22 @@ void SseParser::takeLine(QByteArrayView line, QList<QByteArray> &events)
     QByteArrayView value = colon < 0 ? QByteArrayView() : line.sliced(colon + 1);
     if (value.startsWith(' '))
         value = value.sliced(1);
+    if (m_data.size() + value.size() + 1 > kMaxFrameBytes) {
+        overflow();
+        return;
+    }
     if (m_hasData)
         m_data.append('\n');
     m_data.append(value);
     m_hasData = true;
+}
+
+void SseParser::overflow()
+{
+    m_overflowed = true;
+    m_line.clear();
+    m_data.clear();
+    m_hasData = false;
 }
 
 std::optional<HubMessage> parseHubMessage(QByteArrayView json)

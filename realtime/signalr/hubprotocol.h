@@ -33,35 +33,53 @@ inline constexpr char kRecordSeparator = '\x1e';
 
 enum class TransportKind : quint8 { WebSockets, ServerSentEvents, LongPolling };
 
+// The longest message this client takes from the hub (its own are a few dozen bytes, and the
+// server's are short invocations), and the longest piece a transport hands over at once (a
+// WebSocket message, a Server-Sent Event, a poll's answer), which may hold several messages.
+// A peer that goes past either has broken the protocol; what it sent is dropped unread.
+inline constexpr qsizetype kMaxRecordBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxFrameBytes = 4 * kMaxRecordBytes;
+
 // Bytes of one transport, cut into messages at each record separator. Frames may hold several
 // messages or any part of one, so the tail after the last separator is kept for the next frame.
+// A message longer than kMaxRecordBytes makes the buffer overflow: it drops everything, hands out
+// nothing more and says so until cleared.
 class RecordBuffer final {
 public:
     void append(QByteArrayView bytes);
     // The next complete message without its separator, or nothing until one is complete.
     [[nodiscard]] std::optional<QByteArray> next();
     [[nodiscard]] bool isEmpty() const { return m_bytes.size() == m_start; }
+    [[nodiscard]] bool overflowed() const { return m_overflowed; }
     void clear();
 
 private:
     QByteArray m_bytes;
     qsizetype m_start = 0;
+    // Bytes after the last separator: the message still being received.
+    qsizetype m_unfinished = 0;
+    bool m_overflowed = false;
 };
 
 // Server-Sent Events framing as the hub writes it: every "data:" line of an event joined with
 // LF (one space after the colon dropped), comments and other fields ignored, an empty line ends
-// the event. Lines end in LF with an optional CR before it; chunks may cut anywhere.
+// the event. Lines end in LF with an optional CR before it; chunks may cut anywhere. A line or an
+// event longer than kMaxFrameBytes makes the parser overflow: it drops what it holds and ignores
+// everything after.
 class SseParser final {
 public:
     // The data of every event completed by `bytes`, in order.
     [[nodiscard]] QList<QByteArray> feed(QByteArrayView bytes);
+    [[nodiscard]] bool overflowed() const { return m_overflowed; }
 
 private:
     void takeLine(QByteArrayView line, QList<QByteArray> &events);
+    void overflow();
 
     QByteArray m_line;
     QByteArray m_data;
     bool m_hasData = false;
+    bool m_overflowed = false;
 };
 
 // One message of the JSON hub protocol. Only the fields this client acts on are kept.

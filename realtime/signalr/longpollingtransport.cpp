@@ -57,7 +57,25 @@ void LongPollingTransport::poll()
     const QUrl url = withQueryItem(m_url, u"_"_s,
                                    QString::number(QDateTime::currentMSecsSinceEpoch()));
     m_poll = m_network.get(hubRequest(url, m_token, kHubRequestTimeoutMs));
+    m_pollBody.clear();
+    // Gathered as it arrives, with little read-ahead, so a poll that never ends costs one frame.
+    m_poll->setReadBufferSize(kMaxRecordBytes);
     connect(m_poll, &QNetworkReply::finished, this, &LongPollingTransport::polled);
+    connect(m_poll, &QNetworkReply::readyRead, this, [this] {
+        if (m_poll)
+            gather(*m_poll);
+    });
+}
+
+void LongPollingTransport::gather(QNetworkReply &reply)
+{
+    if (m_done)
+        return;
+    if (m_pollBody.size() + reply.bytesAvailable() > kMaxFrameBytes) {
+        finish(u"A poll answered more than 4 MiB."_s);
+        return;
+    }
+    m_pollBody += reply.readAll();
 }
 
 void LongPollingTransport::polled()
@@ -87,7 +105,10 @@ void LongPollingTransport::polled()
         return;
     }
 
-    const QByteArray body = reply->readAll();
+    gather(*reply);
+    if (m_done)
+        return;
+    const QByteArray body = std::exchange(m_pollBody, {});
     const QPointer<LongPollingTransport> guard(this);
     if (!m_opened) {
         m_opened = true;

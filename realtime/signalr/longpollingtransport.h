@@ -30,6 +30,8 @@ public:
 private:
     void poll();
     void polled();
+    // Takes what the poll delivered so far; ends the transport when it passes a frame.
+    void gather(QNetworkReply &reply);
     void finish(const QString &error);
     void dropPoll();
 
@@ -37,6 +39,7 @@ private:
     QUrl m_url;
     QString m_token;
     QPointer<QNetworkReply> m_poll;
+    QByteArray m_pollBody;
     QPointer<HubPoster> m_poster;
     bool m_opened = false;
     bool m_done = false;

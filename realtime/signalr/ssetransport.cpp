@@ -35,6 +35,8 @@ void SseTransport::open(const QUrl &url, const QString &accessToken)
     request.setRawHeader("Accept", "text/event-stream");
     request.setRawHeader("Cache-Control", "no-cache");
     m_stream = m_network.get(request);
+    // Read as it arrives: a small read-ahead keeps a flood from piling up in the network thread.
+    m_stream->setReadBufferSize(kMaxRecordBytes);
     connect(m_stream, &QNetworkReply::metaDataChanged, this, &SseTransport::checkOpened);
     connect(m_stream, &QNetworkReply::readyRead, this, &SseTransport::readEvents);
     connect(m_stream, &QNetworkReply::finished, this, &SseTransport::streamEnded);
@@ -75,6 +77,8 @@ void SseTransport::readEvents()
             return;
         Q_EMIT received(data);
     }
+    if (guard && m_parser.overflowed())
+        finish(u"The event stream sent an event larger than 4 MiB."_s);
 }
 
 void SseTransport::streamEnded()

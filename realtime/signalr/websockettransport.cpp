@@ -20,6 +20,9 @@ WebSocketTransport::WebSocketTransport(QObject *parent)
     , m_socket(new QWebSocket)
 {
     QWebSocket *socket = m_socket;
+    // The socket gathers a whole message before handing it over: bound what it may gather.
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxFrameBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxFrameBytes));
     connect(socket, &QWebSocket::connected, this, [this] {
         m_opened = true;
         Q_EMIT opened();

@@ -2,7 +2,7 @@
 
 #include "core/api/apierror.h"
 #include "requests/vehicles/jsoncursor.h"
-#include "requests/vehicles/namecollation.h"
+#include "core/text/namecollation.h"
 #include "requests/vehicles/namekeys.h"
 
 #include <QtCore/QJsonArray>

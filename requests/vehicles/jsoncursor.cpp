@@ -1,5 +1,7 @@
 #include "requests/vehicles/jsoncursor.h"
 
+#include "core/text/hexdigit.h"
+
 #include <QtCore/QStringDecoder>
 
 namespace orv {
@@ -9,17 +11,6 @@ namespace {
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isAscii(QByteArrayView bytes)

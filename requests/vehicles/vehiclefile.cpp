@@ -1,7 +1,7 @@
 #include "requests/vehicles/vehiclefile.h"
 
 #include "requests/vehicles/jsoncursor.h"
-#include "requests/vehicles/namecollation.h"
+#include "core/text/namecollation.h"
 
 #include <limits>
 

@@ -1,36 +1,30 @@
 #pragma once
 
+#include "core/text/namecollation.h"
+
 #include <QtCore/QStringView>
-
-#include <unicode/uversion.h>
-
-#include <memory>
-
-U_NAMESPACE_BEGIN
-class Collator;
-U_NAMESPACE_END
 
 namespace orv::datagen {
 
-// The order of every list in the vehicle data: English rules at base-letter strength (case and
-// accents ignored), blanks and punctuation before digits and letters, digit runs by value.
-// Constructing it throws std::runtime_error when ICU cannot provide the collator.
+// The order of every list in the vehicle data: the program's own name collation (English rules
+// at base-letter strength, digit runs by value), so the generated files are in exactly the
+// order the lookups expect. Using it throws std::runtime_error when ICU cannot provide the
+// collator.
 class NameCollator final
 {
 public:
-    NameCollator();
-    ~NameCollator();
-    NameCollator(const NameCollator &) = delete;
-    NameCollator &operator=(const NameCollator &) = delete;
-
     // Negative, zero or positive like strcmp; zero means the names are the same to a reader.
-    [[nodiscard]] int compare(QStringView a, QStringView b) const;
+    [[nodiscard]] int compare(QStringView a, QStringView b) const
+    {
+        return collation::compare(a, b);
+    }
     // The collation order, with names it finds equal ordered by code points so that the
     // generated files never depend on the input order.
-    [[nodiscard]] bool lessForOutput(QStringView a, QStringView b) const;
-
-private:
-    std::unique_ptr<icu::Collator> m_collator;
+    [[nodiscard]] bool lessForOutput(QStringView a, QStringView b) const
+    {
+        const int order = compare(a, b);
+        return order != 0 ? order < 0 : a.compare(b) < 0;
+    }
 };
 
 } // namespace orv::datagen

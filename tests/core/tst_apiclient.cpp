@@ -1,4 +1,6 @@
+#include "core/time/manualclock.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/hostileserver.h"
 #include "tests/support/settle.h"
 
 #include <QtTest/QTest>
@@ -8,7 +10,23 @@
 using namespace Qt::StringLiterals;
 using namespace orv;
 using orvtest::Client;
+using orvtest::HostileServer;
 using orvtest::settle;
+
+namespace {
+
+// What may be on its way to the client besides what it accepts: socket buffers on both sides
+// and the network thread's read-ahead.
+constexpr qint64 kInFlightBytes = 16 * 1024 * 1024;
+
+void pointAt(Client &client, const QString &base)
+{
+    PreferencesPatch patch;
+    patch.server = base;
+    client.state.prefs().set(patch);
+}
+
+} // namespace
 
 // The API client against a real local server, with its fault injection.
 class ApiClientTest : public QObject {
@@ -286,6 +304,63 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->code(), u"network"_s);
         QCOMPARE(error->status(), 0);
+    }
+
+    // An answer past the size limit is cut as soon as it passes it, not read to its end.
+    void oversizedAnswerIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("mostSent");
+        QTest::newRow("endless chunked body")
+            << HostileServer::chunkedHead() << ApiClient::kMaxAnswerBytes + kInFlightBytes;
+        QTest::newRow("announced above the limit")
+            << HostileServer::sizedHead(ApiClient::kMaxAnswerBytes + 1) << kInFlightBytes;
+        QTest::newRow("endless failure answer")
+            << HostileServer::chunkedHead("500 Internal Server Error")
+            << ApiClient::kMaxAnswerBytes + kInFlightBytes;
+    }
+    void oversizedAnswerIsCut()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, mostSent);
+        HostileServer server(HostileServer::Body::Endless, head);
+        Client client(m_server);
+        pointAt(client, server.base());
+        RequestOptions options;
+        options.auth = false;
+        const auto error =
+            settle(client.api.apiRequest(u"/client/config"_s, options)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"network"_s);
+        QCOMPARE(error->status(), 0);
+        QVERIFY2(server.bodyBytes <= mostSent, QByteArray::number(server.bodyBytes).constData());
+        QTRY_VERIFY(server.hungUp);
+    }
+
+    // The transfer time-out only counts silence; the deadline counts from the request.
+    void tricklingAnswerMeetsTheDeadline()
+    {
+        HostileServer server(HostileServer::Body::Held);
+        Client client(m_server);
+        pointAt(client, server.base());
+        ManualClock clock;
+        client.api.setDeadlineClock(clock);
+        RequestOptions options;
+        options.auth = false;
+        auto request = client.api.apiRequest(u"/client/config"_s, options);
+        QTRY_COMPARE(server.answered, 1);
+        server.trickle("[");
+        clock.advance(ApiClient::kDeadlineMs / 2);
+        server.trickle("1");
+        clock.advance(ApiClient::kDeadlineMs / 2 - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!request.isReady());
+        clock.advance(1);
+        const auto error = settle(std::move(request)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"network"_s);
+        QCOMPARE(error->status(), 0);
+        QTRY_VERIFY(server.hungUp);
     }
 
     void plainHttpToAnotherMachineIsNeverSent()

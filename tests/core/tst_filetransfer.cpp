@@ -1,5 +1,6 @@
 #include "core/transfer/filetransfer.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/hostileserver.h"
 #include "tests/support/settle.h"
 
 #include <QtCore/QCryptographicHash>
@@ -11,6 +12,7 @@
 using namespace Qt::StringLiterals;
 using namespace orv;
 using orvtest::Client;
+using orvtest::HostileServer;
 using orvtest::RecordingSaveBridge;
 using orvtest::settle;
 
@@ -34,6 +36,10 @@ QByteArray pattern(qint64 size)
     }
     return bytes;
 }
+
+// What may be on its way to the client besides what it accepts: socket buffers on both sides
+// and the network thread's read-ahead.
+constexpr qint64 kInFlightBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -288,6 +294,44 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->code(), u"network"_s);
         QCOMPARE(error->message(), u"Trasferimento interrotto. Riprova."_s);
+    }
+
+    // A download holds no more than its record or its answer announce, and never more than an
+    // upload may be: past that it is cut at once.
+    void oversizedDownloadIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<qint64>("recordSize");
+        QTest::addColumn<qint64>("mostSent");
+        QTest::newRow("endless, past its record")
+            << HostileServer::chunkedHead() << qint64(100'000) << 100'000 + kInFlightBytes;
+        QTest::newRow("announced above its record")
+            << HostileServer::sizedHead(200'000) << qint64(100'000) << kInFlightBytes;
+        QTest::newRow("announced above the upload limit")
+            << HostileServer::sizedHead(kMaxUploadBytes + 1) << qint64(0) << kInFlightBytes;
+        QTest::newRow("endless, no size known")
+            << HostileServer::chunkedHead() << qint64(0) << kMaxUploadBytes + kInFlightBytes;
+    }
+    void oversizedDownloadIsCut()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, recordSize);
+        QFETCH(qint64, mostSent);
+        HostileServer server(HostileServer::Body::Endless, head);
+        // Tokens are kept per server: point at the hostile one before signing in.
+        const auto s = std::make_unique<Setup>(m_server);
+        PreferencesPatch patch;
+        patch.server = server.base();
+        s->client.state.prefs().set(patch);
+        s->client.signIn(m_control->signIn(seeded::kCredits, seeded::kCreditsPassword));
+        const auto error =
+            settle(s->transfer.downloadFile(FileRef{u"7"_s, u"big.bin"_s, recordSize, {}}))
+                .errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"network"_s);
+        QCOMPARE(s->bridge.calls, 0);
+        QVERIFY2(server.bodyBytes <= mostSent, QByteArray::number(server.bodyBytes).constData());
+        QTRY_VERIFY(server.hungUp);
     }
 
     void noTokensFailsBeforeSending()

@@ -217,6 +217,14 @@ struct Rig {
     std::unique_ptr<HubConnection> hub;
 };
 
+// Keeps the live connection up for as long as it takes to count as stable, the server pinging.
+void stayUp(Rig &rig)
+{
+    rig.clock.advance(HubConnection::kStableMs / 2);
+    rig.live()->deliver(kPing);
+    rig.clock.advance(HubConnection::kStableMs / 2);
+}
+
 QString startError(HubConnection &hub)
 {
     const auto outcome = orvtest::settle(hub.start());
@@ -549,6 +557,7 @@ private Q_SLOTS:
 
         // Lost again later: the schedule starts over at one second.
         rig.random = 0.0;
+        stayUp(rig);
         rig.live()->drop(QString());
         tokens = rig.tokens;
         rig.clock.advance(999);
@@ -556,6 +565,94 @@ private Q_SLOTS:
         rig.clock.advance(1);
         QCOMPARE(rig.tokens, tokens + 1);
         QTRY_COMPARE(reconnected.size(), 2);
+    }
+
+    // A hub that takes the handshake and drops the connection at once: every attempt
+    // "succeeds", yet the delays grow as if it failed, until a connection stays up a while.
+    void droppedAtOnceKeepsBackingOff()
+    {
+        Rig rig;
+        QVERIFY(rig.start());
+        QSignalSpy reconnected(rig.hub.get(), &HubConnection::reconnected);
+        const QList<int> delays{1000, 2000, 4000, 8000, 16000, 30000, 30000};
+        for (qsizetype i = 0; i < delays.size(); ++i) {
+            rig.live()->drop(u"closed at once"_s);
+            QCOMPARE(rig.hub->state(), State::Reconnecting);
+            const int tokens = rig.tokens;
+            rig.clock.advance(delays[i] - 1);
+            QCOMPARE(rig.tokens, tokens);
+            rig.clock.advance(1);
+            QCOMPARE(rig.tokens, tokens + 1);
+            QTRY_COMPARE(reconnected.size(), i + 1);
+        }
+
+        stayUp(rig);
+        rig.live()->drop(u"later"_s);
+        const int tokens = rig.tokens;
+        rig.clock.advance(999);
+        QCOMPARE(rig.tokens, tokens);
+        rig.clock.advance(1);
+        QCOMPARE(rig.tokens, tokens + 1);
+    }
+
+    // Redirects are followed a few times only: a hub that sends us to itself is given up on.
+    void redirectsAreCapped_data()
+    {
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("five") << 5 << true;
+        QTest::newRow("six") << 6 << false;
+        QTest::newRow("to itself for ever") << 100 << false;
+    }
+    void redirectsAreCapped()
+    {
+        QFETCH(int, redirects);
+        QFETCH(bool, connects);
+        Rig rig;
+        for (int i = 0; i < redirects; ++i) {
+            rig.server.answers << NegotiateServer::Answer{
+                200, QJsonDocument(QJsonObject{{u"url"_s, rig.server.hub().toString()}}).toJson()};
+        }
+        if (connects) {
+            QVERIFY(rig.start());
+            QCOMPARE(rig.server.seen.size(), redirects + 1);
+        } else {
+            QCOMPARE(startError(*rig.hub), u"The negotiation was redirected too many times."_s);
+            QCOMPARE(rig.server.seen.size(), 6);
+            QVERIFY(rig.made.isEmpty());
+        }
+    }
+
+    // A message without end costs at most the record limit: the connection is lost (or its
+    // start fails) instead of gathering bytes for ever.
+    void endlessMessageLosesTheConnection_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("live connection") << true;
+        QTest::newRow("during the handshake") << false;
+    }
+    void endlessMessageLosesTheConnection()
+    {
+        QFETCH(bool, live);
+        Rig rig;
+        const QByteArray piece(64 * 1024, 'x');
+        const QString error = u"The server sent a message larger than 1 MiB."_s;
+        if (live) {
+            QVERIFY(rig.start());
+            QSignalSpy reconnecting(rig.hub.get(), &HubConnection::reconnecting);
+            const QPointer<FakeTransport> transport = rig.live();
+            qsizetype sent = 0;
+            while (transport && !transport->closedByClient) {
+                transport->deliver(piece);
+                sent += piece.size();
+                QVERIFY(sent <= orv::signalr::kMaxRecordBytes + piece.size());
+            }
+            QCOMPARE(reconnecting.size(), 1);
+            QCOMPARE(reconnecting.first().first().toString(), error);
+        } else {
+            rig.handshakeAnswer = QByteArray(orv::signalr::kMaxRecordBytes + 1, ' ');
+            QCOMPARE(startError(*rig.hub), u"The handshake failed: "_s + error);
+        }
     }
 
     void reconnectionSignals()

@@ -56,6 +56,86 @@ private Q_SLOTS:
         QVERIFY(buffer.isEmpty());
     }
 
+    // A message may reach the limit but not pass it, however its bytes are cut into frames;
+    // past it nothing more comes out until the buffer is cleared for a new connection.
+    void framingLimit_data()
+    {
+        using orv::signalr::kMaxRecordBytes;
+        QTest::addColumn<Chunks>("frames");
+        QTest::addColumn<bool>("overflows");
+        const QByteArray piece(64 * 1024, 'x');
+        Chunks longTail;
+        for (qsizetype sent = 0; sent <= kMaxRecordBytes; sent += piece.size())
+            longTail << piece;
+        QTest::newRow("at the limit, then its separator")
+            << Chunks{QByteArray(kMaxRecordBytes, 'x'), ""} << false;
+        QTest::newRow("one byte past it in one frame")
+            << Chunks{QByteArray(kMaxRecordBytes + 1, 'x') + '\x1e'} << true;
+        QTest::newRow("past it across many frames") << longTail << true;
+        QTest::newRow("short messages adding up to more") << Chunks{[] {
+            QByteArray frame;
+            while (frame.size() <= kMaxRecordBytes)
+                frame += "{\"type\":6}\x1e";
+            return frame;
+        }()} << false;
+    }
+    void framingLimit()
+    {
+        QFETCH(Chunks, frames);
+        QFETCH(bool, overflows);
+        orv::signalr::RecordBuffer buffer;
+        int records = 0;
+        for (const QByteArray &frame : frames) {
+            buffer.append(frame);
+            while (buffer.next())
+                ++records;
+        }
+        QCOMPARE(buffer.overflowed(), overflows);
+        QCOMPARE(records > 0, !overflows);
+        if (overflows) {
+            buffer.append("{\"type\":6}\x1e");
+            QVERIFY(!buffer.next());
+            buffer.clear();
+            buffer.append("{\"type\":6}\x1e");
+            QCOMPARE(buffer.next(), std::optional<QByteArray>("{\"type\":6}"));
+        }
+    }
+
+    void serverSentEventsLimit_data()
+    {
+        using orv::signalr::kMaxFrameBytes;
+        QTest::addColumn<Chunks>("chunks");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("a line that never ends")
+            << Chunks{"data: " + QByteArray(kMaxFrameBytes / 2, 'x'),
+                      QByteArray(kMaxFrameBytes / 2, 'x')}
+            << true;
+        QTest::newRow("an event of many lines that never ends") << Chunks{[] {
+            QByteArray chunk;
+            const QByteArray line = "data: " + QByteArray(1000, 'x') + '\n';
+            while (chunk.size() <= 2 * kMaxFrameBytes)
+                chunk += line;
+            return chunk;
+        }()} << true;
+        QTest::newRow("many small events") << Chunks{[] {
+            QByteArray chunk;
+            while (chunk.size() <= kMaxFrameBytes)
+                chunk += "data: {\"type\":6}\x1e\r\n\r\n";
+            return chunk;
+        }()} << false;
+    }
+    void serverSentEventsLimit()
+    {
+        QFETCH(Chunks, chunks);
+        QFETCH(bool, overflows);
+        orv::signalr::SseParser parser;
+        for (const QByteArray &chunk : chunks)
+            (void)parser.feed(chunk);
+        QCOMPARE(parser.overflowed(), overflows);
+        if (overflows)
+            QVERIFY(parser.feed("\n\ndata: a\n\n").isEmpty());
+    }
+
     void serverSentEvents_data()
     {
         QTest::addColumn<Chunks>("chunks");

@@ -8,6 +8,7 @@
 #include "shell/navigation.h"
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/theme.h"
+#include "tests/realtime/fakehub.h"
 #include "tests/shell/uitest.h"
 #include "tests/support/clientfixture.h"
 
@@ -25,36 +26,9 @@
 using namespace Qt::StringLiterals;
 using namespace orv;
 
+using orvtest::FakeHub;
+
 namespace {
-
-// A push connection that connects (or fails) at once; the test drops and restores it.
-class FakeHub final : public HubLink {
-public:
-    [[nodiscard]] State state() const override { return m_state; }
-    QCoro::Task<void> start() override
-    {
-        if (fail)
-            throw std::runtime_error("hub down");
-        m_state = State::Connected;
-        co_return;
-    }
-    void stop() override { m_state = State::Disconnected; }
-    void drop()
-    {
-        m_state = State::Reconnecting;
-        Q_EMIT reconnecting();
-    }
-    void back()
-    {
-        m_state = State::Connected;
-        Q_EMIT reconnected();
-    }
-
-    bool fail = false;
-
-private:
-    State m_state = State::Disconnected;
-};
 
 constexpr qint64 kMinute = 60'000;
 

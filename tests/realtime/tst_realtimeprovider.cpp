@@ -2,6 +2,7 @@
 #include "core/query/querycache.h"
 #include "realtime/feed/hublink.h"
 #include "realtime/feed/realtimeprovider.h"
+#include "tests/realtime/fakehub.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/settle.h"
 
@@ -17,38 +18,9 @@ using namespace Qt::StringLiterals;
 using namespace orv;
 using orvtest::settle;
 
+using orvtest::FakeHub;
+
 namespace {
-
-// A push connection that connects (or fails) at once and is driven by the test.
-class FakeHub final : public HubLink {
-public:
-    [[nodiscard]] State state() const override { return m_state; }
-    QCoro::Task<void> start() override
-    {
-        ++starts;
-        if (fail)
-            throw std::runtime_error("hub down");
-        m_state = State::Connected;
-        co_return;
-    }
-    void stop() override { m_state = State::Disconnected; }
-    void drop()
-    {
-        m_state = State::Reconnecting;
-        Q_EMIT reconnecting();
-    }
-    void back()
-    {
-        m_state = State::Connected;
-        Q_EMIT reconnected();
-    }
-
-    bool fail = false;
-    int starts = 0;
-
-private:
-    State m_state = State::Disconnected;
-};
 
 QString isoAt(qint64 ms)
 {
@@ -136,6 +108,11 @@ private:
         const HttpResult result = m_control->send(
             {"POST"_ba, u"/_dev/events"_s, QJsonDocument(events).toJson(QJsonDocument::Compact), {}});
         QCOMPARE(result.status, 201);
+    }
+
+    void addFault(const QJsonObject &rule)
+    {
+        QCOMPARE(m_control->post(u"/_dev/faults"_s, rule).status, 201);
     }
 
     void appendMany(int count, const QString &kind = u"message"_s, const QString &jobId = u"J-1"_s)
@@ -292,6 +269,93 @@ private Q_SLOTS:
         s.provider.sync();
         s.settle();
         QCOMPARE(s.client.state.eventState().get(s.userId).cursor, 5);
+    }
+
+    // A hostile stream: pages that claim more but move the cursor nowhere, or reset every time.
+    // Each read ends after the page that made no progress (or the second reset), and the next
+    // trigger reads again just as briefly: no spinning, no announcing the same event in a loop.
+    void unproductivePagesEndTheRead_data()
+    {
+        QTest::addColumn<QJsonObject>("page");
+        QTest::addColumn<int>("firstRead");
+        QTest::addColumn<int>("secondRead");
+        QTest::addColumn<QList<qint64>>("notified");
+        const QJsonObject event{{u"sequence"_s, 1}, {u"kind"_s, u"message"_s},
+                                {u"jobId"_s, u"J-1"_s},
+                                {u"at"_s, isoAt(QDateTime::currentMSecsSinceEpoch())}};
+        QTest::newRow("more, but no events")
+            << QJsonObject{{u"events"_s, QJsonArray()}, {u"hasMore"_s, true}} << 1 << 1
+            << QList<qint64>();
+        QTest::newRow("the same events again")
+            << QJsonObject{{u"events"_s, QJsonArray{event}}, {u"hasMore"_s, true}} << 2 << 1
+            << QList<qint64>{1};
+        QTest::newRow("a reset on every page")
+            << QJsonObject{{u"events"_s, QJsonArray{event}}, {u"hasMore"_s, true},
+                           {u"reset"_s, true}}
+            << 2 << 2 << QList<qint64>{1};
+    }
+    void unproductivePagesEndTheRead()
+    {
+        QFETCH(QJsonObject, page);
+        QFETCH(int, firstRead);
+        QFETCH(int, secondRead);
+        QFETCH(QList<qint64>, notified);
+        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"status"_s, 200},
+                  {u"body"_s, page}, {u"count"_s, 1000}});
+        Setup s(m_server, *m_control);
+        s.hubFails = true;
+        s.startAndSettle();
+        QCOMPARE(s.eventReads(), firstRead);
+        QCOMPARE(s.notified, notified);
+        s.provider.sync();
+        s.settle();
+        QCOMPARE(s.eventReads(), firstRead + secondRead);
+    }
+
+    // A long backlog is read in steps of at most kMaxPagesPerRead pages, each step kept.
+    void longBacklogIsReadInCappedSteps()
+    {
+        constexpr int kPage = 500; // the local server's page
+        constexpr int kCapped = RealtimeProvider::kMaxPagesPerRead * kPage;
+        Setup s(m_server, *m_control);
+        s.hubFails = true;
+        appendMany(kCapped + 10);
+        s.startAndSettle();
+        QCOMPARE(s.eventReads(), RealtimeProvider::kMaxPagesPerRead);
+        QCOMPARE(s.client.state.eventState().get(s.userId).cursor, kCapped);
+        QCOMPARE(s.invalidated(), (QStringList{u"me"_s, u"jobs"_s, u"job/J-1"_s}));
+        s.provider.sync();
+        s.settle();
+        QCOMPARE(s.eventReads(), RealtimeProvider::kMaxPagesPerRead + 1);
+        QCOMPARE(s.client.state.eventState().get(s.userId).cursor, kCapped + 10);
+    }
+
+    // The pages that arrived before a failing one are kept: cursor, feed and invalidation, and
+    // the next read goes on from there without announcing anything twice.
+    void failedPageKeepsTheEarlierPages()
+    {
+        Setup s(m_server, *m_control);
+        s.hubFails = true;
+        appendMany(2100); // five pages
+        // The first two pages pass, the third fails.
+        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"delayMs"_s, 1},
+                  {u"count"_s, 2}});
+        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"status"_s, 500}});
+        s.startAndSettle();
+        QCOMPARE(s.eventReads(), 3);
+        QCOMPARE(s.client.state.eventState().get(s.userId).cursor, 1000);
+        QCOMPARE(s.notified.size(), 1000);
+        QCOMPARE(s.provider.feed().constFirst().key, u"1000"_s);
+        QCOMPARE(s.invalidated(), (QStringList{u"me"_s, u"jobs"_s, u"job/J-1"_s}));
+
+        s.freshKeys();
+        s.provider.sync();
+        s.settle();
+        QCOMPARE(s.eventReads(), 3 + 3);
+        QCOMPARE(s.client.state.eventState().get(s.userId).cursor, 2100);
+        QCOMPARE(s.notified.size(), 2100);
+        QCOMPARE(s.notified.constLast(), 2100);
+        QCOMPARE(s.provider.feed().constFirst().key, u"2100"_s);
     }
 
     void markSeenSendsOnlyWhatRaisesTheMarker()

@@ -1,4 +1,4 @@
-#include "requests/vehicles/namecollation.h"
+#include "core/text/namecollation.h"
 
 #include <unicode/coll.h>
 
