@@ -9,16 +9,19 @@
 #include <optional>
 
 class QAbstractButton;
-class QHBoxLayout;
 
 namespace orv {
 
 class I18nProvider;
-class VehicleTypeTab;
 
-// The vehicle type tabs of the vehicle steps: one tab per given type, in type order, with the
-// type's pictogram, its label and, when its count is not zero, the count in a small badge. The tab
-// of the current type is marked as selected.
+namespace ui {
+class Tabs;
+}
+
+// The vehicle type tabs of the vehicle steps: a strip of pill tabs (ui::Tabs), one per given
+// type, in type order, with the type's pictogram, its label and, when its count is not zero, the
+// count in a small badge. The tab of the current type is marked as selected; arrow keys move
+// between the tabs like in every tab strip.
 //
 // The tabs never change the current type by themselves: a click on a tab emits typeChosen and the
 // owner decides (for the cascade, setType) and calls setTypes again. Labels follow the interface
@@ -53,8 +56,8 @@ private:
     void relabel();
 
     I18nProvider &m_i18n;
-    QHBoxLayout *m_row;
-    QList<VehicleTypeTab *> m_tabs;
+    ui::Tabs *m_tabs;
+    QList<VehicleType> m_types;
     std::optional<VehicleType> m_current;
 };
 

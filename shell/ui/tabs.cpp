@@ -1,6 +1,7 @@
 #include "shell/ui/tabs.h"
 
 #include "shell/ui/focusring.h"
+#include "shell/ui/icon.h"
 #include "shell/ui/mnemonic.h"
 #include "shell/ui/theme.h"
 
@@ -24,6 +25,9 @@ constexpr int kTabPadding = 14;
 constexpr int kBubbleHeight = 18;
 constexpr int kDotSize = 6;
 constexpr int kUnderline = 2;
+constexpr int kPillHeight = 40;
+constexpr int kPillIcon = 18;
+constexpr int kPillGap = 8;
 
 } // namespace
 
@@ -66,9 +70,24 @@ public:
         update();
     }
     [[nodiscard]] bool dot() const { return m_dot; }
+    void setIconName(const QString &name)
+    {
+        m_icon = name;
+        updateGeometry();
+        update();
+    }
+    void setPill(bool pill)
+    {
+        m_pill = pill;
+        setSizePolicy(pill ? QSizePolicy::Preferred : QSizePolicy::Fixed, QSizePolicy::Fixed);
+        updateGeometry();
+        update();
+    }
 
     QSize sizeHint() const override
     {
+        if (m_pill)
+            return pillSizeHint();
         const QFontMetrics fm(labelFont());
         int w = 2 * kTabPadding + fm.horizontalAdvance(m_label) + 2;
         if (m_count)
@@ -104,6 +123,10 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (m_pill) {
+            paintPill(painter);
+            return;
+        }
         const bool selected = isChecked();
         const bool hovered = underMouse();
         const QFont font = labelFont();
@@ -151,6 +174,77 @@ protected:
     }
 
 private:
+    [[nodiscard]] static QFont pillFont(bool selected)
+    {
+        return theme::font(theme::kFontSmall, selected ? QFont::DemiBold : QFont::Medium);
+    }
+    [[nodiscard]] int pillBadgeWidth() const
+    {
+        const QFontMetrics fm(theme::font(theme::kFontCaption, QFont::DemiBold));
+        return qMax(kBubbleHeight, fm.horizontalAdvance(QString::number(m_count)) + 12);
+    }
+    [[nodiscard]] QSize pillSizeHint() const
+    {
+        int w = 2 * kTabPadding + QFontMetrics(pillFont(true)).horizontalAdvance(m_label) + 2;
+        if (!m_icon.isEmpty())
+            w += kPillIcon + kPillGap;
+        if (m_count)
+            w += kPillGap + pillBadgeWidth();
+        return {w, kPillHeight};
+    }
+
+    // A rounded button: pictogram, label and count badge; the selected one in the accent.
+    void paintPill(QPainter &painter)
+    {
+        const bool selected = isChecked();
+        const bool hovered = underMouse();
+        const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal r = theme::kRadiusMedium;
+        if (selected) {
+            painter.setPen(QPen(theme::colour(theme::kAccent), 1));
+            painter.setBrush(theme::withAlpha(theme::kAccent, 24));
+        } else {
+            painter.setPen(QPen(theme::colour(hovered ? theme::kBorderHover : theme::kBorderStrong),
+                                1));
+            painter.setBrush(theme::colour(hovered ? theme::kSurfaceHover
+                                                   : theme::kSurfaceRaised));
+        }
+        painter.drawRoundedRect(body, r, r);
+
+        const QColor fg = theme::colour(selected ? theme::kTextPrimary : theme::kTextSecondary);
+        qreal x = kTabPadding;
+        if (!m_icon.isEmpty()) {
+            painter.drawPixmap(QPointF(x, (height() - kPillIcon) / 2.0),
+                               Icon::pixmap(m_icon, kPillIcon,
+                                            selected ? theme::colour(theme::kAccent) : fg,
+                                            devicePixelRatioF()));
+            x += kPillIcon + kPillGap;
+        }
+        const QFont font = pillFont(selected);
+        const QFontMetrics fm(font);
+        const int badgeRoom = m_count ? kPillGap + pillBadgeWidth() : 0;
+        const QString shown =
+            fm.elidedText(m_label, Qt::ElideRight, int(width() - x - kTabPadding - badgeRoom));
+        painter.setFont(font);
+        painter.setPen(fg);
+        const int textWidth = fm.horizontalAdvance(shown);
+        painter.drawText(QRectF(x, 0, textWidth + 1, height()),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+        x += textWidth + kPillGap;
+        if (m_count) {
+            const QRectF pill(x, (height() - kBubbleHeight) / 2.0, pillBadgeWidth(), kBubbleHeight);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(selected ? theme::colour(theme::kAccent)
+                                      : theme::colour(theme::kSurfacePressed));
+            painter.drawRoundedRect(pill, kBubbleHeight / 2.0, kBubbleHeight / 2.0);
+            painter.setFont(theme::font(theme::kFontCaption, QFont::DemiBold));
+            painter.setPen(selected ? theme::colour(theme::kTextOnAccent) : fg);
+            painter.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_count));
+        }
+        if (showsFocusRing(this))
+            paintFocusRing(painter, body, r);
+    }
+
     [[nodiscard]] QFont labelFont() const { return theme::font(theme::kFontBody, QFont::Medium); }
     [[nodiscard]] static QFont bubbleFont() { return theme::font(11, QFont::DemiBold); }
     [[nodiscard]] int bubbleWidth() const
@@ -163,6 +257,8 @@ private:
     QString m_label;
     int m_count = 0;
     bool m_dot = false;
+    bool m_pill = false;
+    QString m_icon;
 };
 
 namespace {
@@ -245,14 +341,31 @@ Tabs::Tabs(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+void Tabs::setTabStyle(Style style)
+{
+    m_style = style;
+    applyStyle();
+}
+
+void Tabs::applyStyle()
+{
+    const bool pills = m_style == Style::Pills;
+    m_row->setSpacing(pills ? theme::kSpace2 : theme::kSpace1);
+    setFixedHeight(pills ? kPillHeight : kTabHeight);
+    for (TabButton *tab : std::as_const(m_tabs))
+        tab->setPill(pills);
+    updateGeometry();
+    update();
+}
+
 QSize Tabs::sizeHint() const
 {
-    return {m_strip->sizeHint().width(), kTabHeight};
+    return {m_strip->sizeHint().width(), height()};
 }
 
 QSize Tabs::minimumSizeHint() const
 {
-    return {qMin(m_strip->sizeHint().width(), 120), kTabHeight};
+    return {qMin(m_strip->sizeHint().width(), 120), height()};
 }
 
 int Tabs::addTab(const QString &label, const QString &name)
@@ -260,14 +373,16 @@ int Tabs::addTab(const QString &label, const QString &name)
     auto *tab = new TabButton(this, m_strip);
     tab->setObjectName(name.isEmpty() ? u"tab-%1"_s.arg(m_tabs.size()) : u"tab-"_s + name);
     tab->setLabel(label);
-    tab->setFocusPolicy(Qt::NoFocus);
+    tab->setPill(m_style == Style::Pills);
     const int index = count();
+    // While nothing is selected the first tab is the Tab stop.
+    tab->setFocusPolicy(index == 0 && m_current < 0 ? Qt::StrongFocus : Qt::NoFocus);
     m_tabs.append(tab);
     m_row->insertWidget(index, tab);
     connect(tab, &QAbstractButton::clicked, this, [this, tab] {
-        select(static_cast<int>(m_tabs.indexOf(tab)), true, Qt::OtherFocusReason);
+        choose(static_cast<int>(m_tabs.indexOf(tab)), Qt::OtherFocusReason);
     });
-    if (m_current < 0)
+    if (m_current < 0 && m_followsUser)
         select(index, false);
     updateGeometry();
     return index;
@@ -309,6 +424,28 @@ bool Tabs::tabDot(int index) const
     return index >= 0 && index < count() && m_tabs.at(index)->dot();
 }
 
+void Tabs::setTabIcon(int index, const QString &iconName)
+{
+    if (index >= 0 && index < count())
+        m_tabs.at(index)->setIconName(iconName);
+    updateGeometry();
+}
+
+void Tabs::clear()
+{
+    for (TabButton *tab : std::as_const(m_tabs)) {
+        m_row->removeWidget(tab);
+        tab->hide();
+        tab->deleteLater();
+    }
+    m_tabs.clear();
+    const bool changed = m_current != -1;
+    m_current = -1;
+    updateGeometry();
+    if (changed)
+        Q_EMIT currentChanged(-1);
+}
+
 QAbstractButton *Tabs::tabButton(int index) const
 {
     return index >= 0 && index < count() ? m_tabs.at(index) : nullptr;
@@ -321,21 +458,43 @@ void Tabs::setCurrentIndex(int index)
 
 void Tabs::select(int index, bool focus, Qt::FocusReason reason)
 {
-    if (index < 0 || index >= count())
+    if (index < -1 || index >= count())
         return;
     const bool changed = index != m_current;
     m_current = index;
-    // Only the selected tab is a Tab stop; the arrows reach the others.
+    // Only the selected tab is a Tab stop (the first one while none is); the arrows reach the
+    // others.
+    const int stop = index < 0 ? 0 : index;
     for (int i = 0; i < count(); ++i) {
         TabButton *tab = m_tabs.at(i);
         tab->setChecked(i == index);
-        tab->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::NoFocus);
+        tab->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::NoFocus);
     }
-    if (focus)
-        m_tabs.at(index)->setFocus(reason);
-    m_scroller->ensureWidgetVisible(m_tabs.at(index), theme::kSpace6, 0);
+    if (index >= 0) {
+        if (focus)
+            m_tabs.at(index)->setFocus(reason);
+        m_scroller->ensureWidgetVisible(m_tabs.at(index), theme::kSpace6, 0);
+    }
     if (changed)
         Q_EMIT currentChanged(index);
+}
+
+void Tabs::choose(int index, Qt::FocusReason reason)
+{
+    if (index < 0 || index >= count())
+        return;
+    if (m_followsUser) {
+        select(index, true, reason);
+    } else {
+        // The owner decides; until then the tabs show what is current, and the focus moves.
+        for (int i = 0; i < count(); ++i) {
+            m_tabs.at(i)->setChecked(i == m_current);
+            m_tabs.at(i)->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::NoFocus);
+        }
+        m_tabs.at(index)->setFocus(reason);
+        m_scroller->ensureWidgetVisible(m_tabs.at(index), theme::kSpace6, 0);
+    }
+    Q_EMIT activated(index);
 }
 
 void Tabs::keyPressEvent(QKeyEvent *event)
@@ -345,13 +504,19 @@ void Tabs::keyPressEvent(QKeyEvent *event)
         return;
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // Arrows move from the focused tab (it differs from the selected one while the owner decides).
+    int from = m_current;
+    for (int i = 0; i < count(); ++i) {
+        if (m_tabs.at(i)->hasFocus())
+            from = i;
+    }
     int target = -1;
     switch (event->key()) {
     case Qt::Key_Left:
-        target = m_current + (rtl ? 1 : -1);
+        target = from + (rtl ? 1 : -1);
         break;
     case Qt::Key_Right:
-        target = m_current + (rtl ? -1 : 1);
+        target = from + (rtl ? -1 : 1);
         break;
     case Qt::Key_Home:
         target = 0;
@@ -363,12 +528,14 @@ void Tabs::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    select((target + count()) % count(), true, Qt::TabFocusReason);
+    choose((target + count()) % count(), Qt::TabFocusReason);
     event->accept();
 }
 
 void Tabs::paintEvent(QPaintEvent *)
 {
+    if (m_style == Style::Pills)
+        return;
     QPainter painter(this);
     painter.fillRect(QRect(0, height() - 1, width(), 1), theme::colour(theme::kBorder));
 }

@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -145,6 +146,32 @@ private Q_SLOTS:
         // Until the owner makes it current, the selected tab stays the current type's.
         QVERIFY(tabs.tab(VehicleType::Car)->isChecked());
         QVERIFY(!tabs.tab(VehicleType::Bus)->isChecked());
+    }
+
+    // The type tabs are one Tab stop; arrows choose the next type (wrapping), Home/End the ends,
+    // and the owner's choice moves the selection.
+    void arrowKeysChooseTypes()
+    {
+        Screen s;
+        VehicleTypeTabs tabs(s.i18n);
+        tabs.setTypes({VehicleType::Car, VehicleType::Truck, VehicleType::Bus}, {});
+        tabs.setCurrent(VehicleType::Car);
+        QObject::connect(&tabs, &VehicleTypeTabs::typeChosen, &tabs,
+                         [&tabs](VehicleType type) { tabs.setCurrent(type); });
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        tabs.tab(VehicleType::Car)->setFocus(Qt::TabFocusReason);
+        QCOMPARE(tabs.tab(VehicleType::Truck)->focusPolicy() & Qt::TabFocus, 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(tabs.current(), VehicleType::Truck);
+        QVERIFY(tabs.tab(VehicleType::Truck)->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(tabs.current(), VehicleType::Bus);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(tabs.current(), VehicleType::Car);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(tabs.current(), VehicleType::Bus);
+        QVERIFY(tabs.tab(VehicleType::Bus)->isChecked());
     }
 
     void choosingATabChangesTheTypeAndOpensTheBrand()
