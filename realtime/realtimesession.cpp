@@ -46,6 +46,9 @@ RealtimeSession::RealtimeSession(ShellContext &context, MainLayout &layout)
             [window] { return window->isVisible() && !window->isMinimized(); },
         });
     m_provider->setNotifier([this](const ServerEvent &event) { m_notifier->notify(event); });
+    // The events of one read are told together: a few at once, the rest in one summary.
+    connect(m_provider.get(), &RealtimeProvider::readStarted, this, [this] { m_notifier->beginRead(); });
+    connect(m_provider.get(), &RealtimeProvider::readEnded, this, [this] { m_notifier->endRead(); });
 
     m_menu = new NotificationMenu(*m_provider, context.i18n, context.navigation);
     layout.setNotificationMenu(m_menu);

@@ -223,6 +223,7 @@ QCoro::Task<void> RealtimeProvider::read()
     const QPointer<RealtimeProvider> self(this);
     m_running = true;
     ++m_readsStarted;
+    Q_EMIT readStarted();
     const quint64 generation = m_generation;
     const QString userId = m_userId;
     // What the committed pages of this read make stale, invalidated once when the read ends.

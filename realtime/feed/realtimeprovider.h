@@ -94,6 +94,8 @@ public:
 
 Q_SIGNALS:
     void feedChanged();
+    // A read started; `readEnded` follows it.
+    void readStarted();
     // A read ended (completed, failed or abandoned).
     void readEnded();
 

@@ -1,5 +1,7 @@
 #include "realtime/menu/notificationmenu.h"
 
+#include "core/text/displaytext.h"
+
 #include "core/i18n/formatting.h"
 #include "core/i18n/i18nprovider.h"
 #include "realtime/feed/realtimeprovider.h"
@@ -201,7 +203,7 @@ void NotificationMenu::rebuildPanel()
     }
     const QList<FeedEntry> &feed = m_realtime.feed();
     for (const FeedEntry &entry : feed) {
-        auto *row = new MenuRow(m_i18n.event(entry.kind),
+        auto *row = new MenuRow(cutForDisplay(m_i18n.event(entry.kind)),
                                 formatRelative(entry.at, m_i18n.language()), m_rows);
         row->setObjectName(u"event-"_s + entry.key);
         if (entry.jobId.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "realtime/notify/eventnotifier.h"
 
+#include "core/text/displaytext.h"
+
 #include "core/i18n/i18nprovider.h"
 #include "core/storage/preferencestore.h"
 #include "shell/feedback/feedbackprovider.h"
@@ -34,13 +36,48 @@ bool EventNotifier::isOnJob(const QString &address, const QString &jobId)
     return false;
 }
 
+void EventNotifier::beginRead()
+{
+    m_inRead = true;
+    m_shown = 0;
+    m_held = 0;
+}
+
+void EventNotifier::endRead()
+{
+    const int held = m_held;
+    m_inRead = false;
+    m_shown = 0;
+    m_held = 0;
+    if (held == 0)
+        return;
+    const QString summary = m_i18n.t(u"top.moreEvents"_s, {{u"count"_s, held}});
+    const Preferences prefs = m_prefs.get();
+    if (m_outlets.windowVisible && m_outlets.windowVisible()) {
+        // To the jobs with news: that is where the held events are.
+        Navigation *navigation = &m_navigation;
+        m_feedback.info(summary, {},
+                        ToastAction{m_i18n.t(u"common.open"_s),
+                                    [navigation] { navigation->go(u"/jobs?unread=1"_s); }});
+    } else if (prefs.notifications && m_outlets.systemNotify) {
+        m_outlets.systemNotify(m_i18n.t(u"app.name"_s), summary);
+    }
+}
+
 void EventNotifier::notify(const ServerEvent &event)
 {
-    const QString label = m_i18n.event(event.kind);
+    if (m_inRead && m_shown >= kShownPerRead) {
+        ++m_held;
+        return;
+    }
+    const bool firstOfRead = !m_inRead || m_shown == 0;
+    if (m_inRead)
+        ++m_shown;
+    const QString label = cutForDisplay(m_i18n.event(event.kind));
     const bool onJob = isOnJob(m_navigation.current().toString(), event.jobId);
     const Preferences prefs = m_prefs.get();
 
-    if (prefs.sound && m_outlets.playTone)
+    if (prefs.sound && m_outlets.playTone && firstOfRead)
         m_outlets.playTone();
 
     const bool visible = m_outlets.windowVisible && m_outlets.windowVisible();

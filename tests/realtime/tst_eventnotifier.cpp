@@ -2,6 +2,7 @@
 #include "core/time/manualclock.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
+#include "core/text/displaytext.h"
 #include "realtime/notify/eventnotifier.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/navigation.h"
@@ -68,6 +69,51 @@ private:
     }
 
 private Q_SLOTS:
+    // A read bringing many events: three told one by one with one tone, the rest in one
+    // summary toast (or system notification when the window is hidden); outside a read each
+    // event stands alone again.
+    void aReadIsToldInAFewNotifications_data()
+    {
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("window visible") << true;
+        QTest::newRow("window hidden") << false;
+    }
+    void aReadIsToldInAFewNotifications()
+    {
+        QFETCH(bool, visible);
+        Setup s(u"en"_s);
+        s.setPrefs(true, true);
+        s.visible = visible;
+        s.notifier.beginRead();
+        for (int i = 0; i < 10'000; ++i)
+            s.notifier.notify(event(u"message"_s, u"J-%1"_s.arg(i)));
+        s.notifier.endRead();
+        QCOMPARE(s.tones, 1);
+        const QString summary = u"9997 more updates"_s;
+        if (visible) {
+            QCOMPARE(s.feedback.toasts().size(), 4);
+            QCOMPARE(s.feedback.toasts().constLast().title, summary);
+            QVERIFY(s.system.isEmpty());
+        } else {
+            QVERIFY(s.feedback.toasts().isEmpty());
+            QCOMPARE(s.system.size(), 4);
+            QCOMPARE(s.system.constLast().body, summary);
+        }
+        s.notifier.notify(event(u"message"_s, u"J-1"_s));
+        QCOMPARE(s.tones, 2);
+    }
+
+    // A label of megabytes (an unknown kind is shown as it came) is cut before it is laid out.
+    void hugeLabelsAreCut()
+    {
+        Setup s(u"it"_s);
+        s.notifier.notify(event(QString(2'000'000, u'x'), u"J-1"_s));
+        QCOMPARE(s.feedback.toasts().size(), 1);
+        const QString title = s.feedback.toasts().constFirst().title;
+        QVERIFY(title.size() <= kMaxShownChars);
+        QVERIFY(title.endsWith(QChar(0x2026)));
+    }
+
     void notifyRule_data()
     {
         QTest::addColumn<QString>("lang");

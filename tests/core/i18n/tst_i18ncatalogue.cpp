@@ -64,7 +64,11 @@ private Q_SLOTS:
     {
         const QJsonObject english = readJson(u"en.json"_s);
         const QJsonObject italian = readJson(u"it.json"_s);
-        QCOMPARE(english.size(), 396);
+        // The 396 texts of the tables, plus the client's own additions named here.
+        static const QStringList additions{u"top.moreEvents"_s};
+        QCOMPARE(english.size(), 396 + additions.size());
+        for (const QString &key : additions)
+            QVERIFY2(english.contains(key), qPrintable(key));
         const QStringList englishKeys = english.keys();
         QCOMPARE(englishKeys, italian.keys());
 
