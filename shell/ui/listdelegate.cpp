@@ -104,8 +104,9 @@ void ListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     if (m_form == Form::Row) {
         const QRect inner = rect.adjusted(theme::kSpace4, 0, -theme::kSpace4, 0);
         const QFontMetrics &meta = m_metaMetrics;
-        const int wanted = qMax(meta.horizontalAdvance(oneLine(index.data(ListModel::MetaRole)
-                                                                   .toString())),
+        // A pixel or two over the advance: eliding measures a little wider than the advance.
+        const QString metaText = oneLine(index.data(ListModel::MetaRole).toString());
+        const int wanted = qMax(metaText.isEmpty() ? 0 : meta.horizontalAdvance(metaText) + 2,
                                 badgeWidth(index.data(ListModel::BadgeRole).toString()));
         const int trailing = qMin(wanted, inner.width() * 2 / 5);
         const int gap = trailing > 0 ? theme::kSpace3 : 0;

@@ -479,9 +479,10 @@ private Q_SLOTS:
         tableModel.setRows(rows);
         auto *table = new ui::ListTable(&page);
         table->setModel(&tableModel);
+        // Narrow windows keep the title and the date.
         if (width < theme::kWidthMedium) {
-            table->setColumnShown(1, false);
-            table->setColumnShown(2, false);
+            for (const int column : {1, 2, 3})
+                table->setColumnShown(column, false);
         }
         table->setFixedHeight(40 + 7 * ui::ListDelegate::kCellRowHeight);
         for (QWidget *w : {static_cast<QWidget *>(list), static_cast<QWidget *>(loading),
