@@ -29,7 +29,7 @@ QList<orv::ui::ListRow> makeRows(int count)
         row.id = QString::number(i);
         row.title = u"Job %1 · Bosch EDC17C%2 · Stage 1"_s.arg(i).arg(i % 90);
         row.subtitle = u"AB%1CD · Volkswagen Golf 2.0 TDI"_s.arg(100 + i % 900);
-        row.meta = u"12/03/2026 14:%1"_s.arg(i % 60, 2, 10, u'0');
+        row.meta = u"12/03/2026 14:%1"_s.arg(i % 60, 2, 10, QChar(u'0'));
         row.badge = i % 2 ? u"In progress"_s : u"Completed"_s;
         row.badgeTone = i % 2 ? orv::theme::Tone::Cyan : orv::theme::Tone::Emerald;
         row.unread = i % 4 == 0;

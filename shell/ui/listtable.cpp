@@ -124,15 +124,20 @@ void ListTable::applyColumns()
         return;
     QHeaderView *header = horizontalHeader();
     bool anyStretch = false;
+    // Only what differs: every change of the header lays its sections out again.
     for (int c = 0; c < model->columnCount(); ++c) {
         const int width = model->column(c).width;
         anyStretch = anyStretch || width == 0;
-        header->setSectionResizeMode(c, width > 0 ? QHeaderView::Fixed : QHeaderView::Stretch);
-        if (width > 0)
+        const auto mode = width > 0 ? QHeaderView::Fixed : QHeaderView::Stretch;
+        if (header->sectionResizeMode(c) != mode)
+            header->setSectionResizeMode(c, mode);
+        if (width > 0 && header->sectionSize(c) != width)
             header->resizeSection(c, width);
-        setColumnHidden(c, m_hidden.contains(c));
+        if (isColumnHidden(c) != m_hidden.contains(c))
+            setColumnHidden(c, m_hidden.contains(c));
     }
-    header->setStretchLastSection(!anyStretch);
+    if (header->stretchLastSection() == anyStretch)
+        header->setStretchLastSection(!anyStretch);
 }
 
 void ListTable::setEmptyState(EmptyState *state)
