@@ -1,7 +1,9 @@
 #include "shell/ui/listbehaviour.h"
 
 #include "shell/ui/emptystate.h"
+#include "shell/ui/listdelegate.h"
 #include "shell/ui/listmodel.h"
+#include "shell/ui/skeleton.h"
 
 #include <QtGui/QKeyEvent>
 
@@ -16,6 +18,16 @@ ListBehaviour::ListBehaviour(QAbstractItemView *view,
 {
     connect(view, &QAbstractItemView::clicked, this, &ListBehaviour::activate);
     view->installEventFilter(this);
+    m_sheen.setStartValue(0.0);
+    m_sheen.setEndValue(1.0);
+    m_sheen.setDuration(Skeleton::kSheenMs);
+    m_sheen.setLoopCount(-1);
+    connect(&m_sheen, &QVariantAnimation::valueChanged, this, [this](const QVariant &phase) {
+        if (auto *delegate = qobject_cast<ListDelegate *>(m_view->itemDelegate()))
+            delegate->setSheen(phase.toReal(), m_view->viewport()->width());
+        if (m_view->isVisible())
+            m_view->viewport()->update();
+    });
 }
 
 void ListBehaviour::setModel(ListModel *model)
@@ -54,6 +66,15 @@ bool ListBehaviour::isShowingEmptyState() const
 
 void ListBehaviour::refresh()
 {
+    const bool placeholder = m_model && m_model->isPlaceholder();
+    if (placeholder && m_sheen.state() != QAbstractAnimation::Running) {
+        m_sheen.start();
+    } else if (!placeholder && m_sheen.state() == QAbstractAnimation::Running) {
+        m_sheen.stop();
+        if (auto *delegate = qobject_cast<ListDelegate *>(m_view->itemDelegate()))
+            delegate->setSheen(-1, 0);
+    }
+
     const bool empty = m_model && m_model->rowCount() == 0;
     if (m_empty) {
         m_empty->setVisible(empty);

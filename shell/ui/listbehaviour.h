@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QAbstractItemView>
 
 #include <functional>
@@ -12,7 +13,8 @@
 namespace orv::ui {
 
 // The rules ListView and ListTable share, kept once: activation, row-wise keyboard movement
-// that skips disabled rows, and the empty state shown over the view while the model has no rows.
+// that skips disabled rows, the sheen over placeholder rows (running only while the model shows
+// them), and the empty state shown over the view while the model has no rows.
 // Owned by its view (a child QObject); UI thread only.
 class ListBehaviour final : public QObject {
     Q_OBJECT
@@ -55,6 +57,7 @@ private:
     QPointer<EmptyState> m_empty;
     QList<QMetaObject::Connection> m_connections;
     Qt::FocusPolicy m_focusPolicy;
+    QVariantAnimation m_sheen;
 };
 
 } // namespace orv::ui

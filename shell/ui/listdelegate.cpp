@@ -34,10 +34,10 @@ qreal barFraction(int row, int salt)
     return 0.45 + ((row * 37 + salt * 11) % 5) * 0.07;
 }
 
-void fillBar(QPainter *painter, const QRectF &rect)
+void fillBar(QPainter *painter, const QRectF &rect, const QBrush &brush)
 {
     painter->setPen(Qt::NoPen);
-    painter->setBrush(theme::colour(theme::kSkeleton));
+    painter->setBrush(brush);
     painter->drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
 }
 
@@ -290,33 +290,46 @@ void ListDelegate::paintPlaceholder(QPainter *painter, const QRect &rect, int ro
     if (m_form == Form::Cell)
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                           theme::colour(theme::kBorder));
+    // One band sweeps across the whole viewport, so the cells of a row shine together.
+    QBrush brush(theme::colour(theme::kSkeleton));
+    if (m_sheenPhase >= 0 && m_sheenSpan > 0) {
+        const qreal band = qMax<qreal>(120, m_sheenSpan * 0.3);
+        const qreal centre = -band + m_sheenPhase * (m_sheenSpan + 2 * band);
+        QLinearGradient sheen(centre - band / 2, 0, centre + band / 2, 0);
+        sheen.setColorAt(0, theme::colour(theme::kSkeleton));
+        sheen.setColorAt(0.5, theme::colour(theme::kSkeletonSheen));
+        sheen.setColorAt(1, theme::colour(theme::kSkeleton));
+        brush = QBrush(sheen);
+    }
     switch (m_form == Form::Row ? Content::Title : Content(content)) {
     case Content::Title: {
         const int circle = m_form == Form::Row ? kIconCircle : kCellIconCircle;
         const int x = inner.left() + kDot + theme::kSpace2;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(theme::colour(theme::kSkeleton));
+        painter->setBrush(brush);
         painter->drawEllipse(QRectF(x, middle - circle / 2.0, circle, circle));
         const int textLeft = x + circle + theme::kSpace3;
         const int trailing = m_form == Form::Row ? qMin(72, inner.width() / 5) : 0;
         const int width = inner.right() - trailing - textLeft;
         if (width > 0) {
-            fillBar(painter, QRectF(textLeft, middle - 13, width * barFraction(row, 1), 12));
-            fillBar(painter, QRectF(textLeft, middle + 5, width * barFraction(row, 2) * 0.7, 10));
+            fillBar(painter, QRectF(textLeft, middle - 13, width * barFraction(row, 1), 12),
+                    brush);
+            fillBar(painter, QRectF(textLeft, middle + 5, width * barFraction(row, 2) * 0.7, 10),
+                    brush);
         }
         if (trailing > 0)
-            fillBar(painter, QRectF(inner.right() - trailing, middle - 5, trailing, 10));
+            fillBar(painter, QRectF(inner.right() - trailing, middle - 5, trailing, 10), brush);
         break;
     }
     case Content::Badge:
         fillBar(painter, QRectF(inner.left(), middle - kBadgeHeight / 2.0,
-                                qMin(64, inner.width()), kBadgeHeight));
+                                qMin(64, inner.width()), kBadgeHeight), brush);
         break;
     case Content::Cell:
     case Content::Meta: {
         const qreal width = inner.width() * barFraction(row, content) * 0.8;
         const qreal left = Content(content) == Content::Meta ? inner.right() - width : inner.left();
-        fillBar(painter, QRectF(left, middle - 5, width, 10));
+        fillBar(painter, QRectF(left, middle - 5, width, 10), brush);
         break;
     }
     }

@@ -32,6 +32,13 @@ public:
     [[nodiscard]] int rowHeight() const;
 
     void setHoveredRow(int row) { m_hoveredRow = row; }
+    // Where the sheen over placeholder rows is, from 0 to 1 across `span` pixels of the
+    // viewport; a negative phase for none.
+    void setSheen(qreal phase, int span)
+    {
+        m_sheenPhase = phase;
+        m_sheenSpan = span;
+    }
     [[nodiscard]] int hoveredRow() const { return m_hoveredRow; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -64,6 +71,8 @@ private:
     QFontMetrics m_metaMetrics;
     QFontMetrics m_badgeMetrics;
     int m_hoveredRow = -1;
+    qreal m_sheenPhase = -1;
+    int m_sheenSpan = 0;
 };
 
 } // namespace orv::ui

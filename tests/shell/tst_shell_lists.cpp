@@ -349,6 +349,8 @@ private Q_SLOTS:
                 shapePixels += frame.pixel(x, y) == theme::kSkeleton ? 1 : 0;
         }
         QVERIFY(shapePixels > 100);
+        // A sheen moves over them while they wait.
+        QTRY_VERIFY(s.view->viewport()->grab(s.view->visualRect(s.at(0))).toImage() != frame);
 
         s.model.setRows(makeRows(2));
         QVERIFY(!s.model.isPlaceholder());
