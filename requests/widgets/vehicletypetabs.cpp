@@ -1,6 +1,7 @@
 #include "requests/widgets/vehicletypetabs.h"
 
 #include "core/i18n/i18nprovider.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/tabs.h"
 
 #include <QtWidgets/QAbstractButton>
@@ -29,7 +30,7 @@ VehicleTypeTabs::VehicleTypeTabs(I18nProvider &i18n, QWidget *parent)
         if (index >= 0 && index < m_types.size())
             Q_EMIT typeChosen(m_types.at(index));
     });
-    connect(&m_i18n, &I18nProvider::languageChanged, this, &VehicleTypeTabs::relabel);
+    m_texts = new ui::LiveTexts(m_i18n, this);
 }
 
 void VehicleTypeTabs::setTypes(const QList<VehicleType> &types, const QList<qsizetype> &counts)
@@ -45,13 +46,18 @@ void VehicleTypeTabs::setTypes(const QList<VehicleType> &types, const QList<qsiz
     // The owner usually hands the same types in again from inside a tab's click; keep those tabs
     // alive and only rebuild when the set of types really changed.
     if (sorted != m_types) {
+        for (int i = 0; i < m_tabs->count(); ++i)
+            m_texts->unbind(m_tabs->tabButton(i));
         m_tabs->clear();
         m_types = sorted;
         for (const VehicleType type : std::as_const(m_types)) {
             const int index = m_tabs->addTab(QString(), u"type-"_s + vehicleTypeKey(type));
             m_tabs->setTabIcon(index, pictogram(type));
+            const QString key = u"type."_s + vehicleTypeKey(type);
+            m_texts->bind(m_tabs->tabButton(index), u"label"_s, [this, index, key] {
+                m_tabs->setTabLabel(index, m_i18n.t(key));
+            });
         }
-        relabel();
     }
     for (qsizetype k = 0; k < order.size(); ++k) {
         const qsizetype i = order[k];
@@ -99,12 +105,6 @@ QString VehicleTypeTabs::pictogram(VehicleType type)
         return u"excavator"_s;
     }
     return {};
-}
-
-void VehicleTypeTabs::relabel()
-{
-    for (int i = 0; i < m_types.size(); ++i)
-        m_tabs->setTabLabel(i, m_i18n.t(u"type."_s + vehicleTypeKey(m_types.at(i))));
 }
 
 } // namespace orv

@@ -15,8 +15,9 @@ namespace orv {
 class I18nProvider;
 
 namespace ui {
+class LiveTexts;
 class Tabs;
-}
+} // namespace ui
 
 // The vehicle type tabs of the vehicle steps: a strip of pill tabs (ui::Tabs), one per given
 // type, in type order, with the type's pictogram, its label and, when its count is not zero, the
@@ -53,10 +54,9 @@ Q_SIGNALS:
     void typeChosen(VehicleType type);
 
 private:
-    void relabel();
-
     I18nProvider &m_i18n;
     ui::Tabs *m_tabs;
+    ui::LiveTexts *m_texts;
     QList<VehicleType> m_types;
     std::optional<VehicleType> m_current;
 };

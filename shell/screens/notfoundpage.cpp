@@ -5,6 +5,7 @@
 #include "shell/shellcontext.h"
 #include "shell/ui/button.h"
 #include "shell/ui/card.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -58,17 +59,15 @@ NotFoundPage::NotFoundPage(ShellContext &context, const QString &headlineKey, QW
 
     connect(m_home, &QAbstractButton::clicked, this,
             [this] { m_context.navigation.go(u"/dashboard"_s); });
-    connect(&m_context.i18n, &I18nProvider::languageChanged, this, &NotFoundPage::retranslate);
-    retranslate();
-}
 
-void NotFoundPage::retranslate()
-{
-    const I18nProvider &i18n = m_context.i18n;
-    m_headline->setText(m_headlineKey.isEmpty() ? u"404"_s : i18n.t(m_headlineKey));
-    m_title->setText(i18n.t(u"notfound.title"_s));
-    m_text->setText(i18n.t(u"notfound.text"_s));
-    m_home->setText(i18n.t(u"notfound.home"_s));
+    auto *texts = new ui::LiveTexts(context.i18n, this);
+    if (m_headlineKey.isEmpty())
+        m_headline->setText(u"404"_s);
+    else
+        texts->text(m_headline, m_headlineKey);
+    texts->text(m_title, u"notfound.title"_s);
+    texts->text(m_text, u"notfound.text"_s);
+    texts->text(m_home, u"notfound.home"_s);
 }
 
 } // namespace orv

@@ -23,8 +23,6 @@ public:
                           QWidget *parent = nullptr);
 
 private:
-    void retranslate();
-
     ShellContext &m_context;
     QString m_headlineKey;
     QLabel *m_headline;
