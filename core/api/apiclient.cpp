@@ -29,6 +29,10 @@ namespace {
 
 constexpr auto kAccessToken = "accessToken"_L1;
 
+// A copy waiting for the refresh lock must not give up while the holder's refresh can still
+// succeed, or both would present the same refresh token.
+static_assert(RefreshLock::kWaitLimitMs > ApiClient::kDeadlineMs);
+
 } // namespace
 
 ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens,
@@ -146,7 +150,11 @@ QCoro::Task<std::optional<QString>> ApiClient::refreshAccessToken(std::optional<
 QCoro::Task<std::optional<QString>> ApiClient::refreshBody(std::optional<QString> rejected)
 {
     // Held until the new tokens are stored, so a copy waiting for the lock finds them.
-    const std::unique_ptr<RefreshLock> lock = co_await RefreshLock::acquire();
+    const std::unique_ptr<RefreshLock> lock =
+        co_await RefreshLock::acquire(RefreshLock::defaultFilePath(), *m_deadlineClock);
+    // Whether the lock was had or the wait gave up on a stuck holder, the tokens another copy
+    // stored meanwhile come first: when it refreshed, its tokens are used and the refresh token
+    // (which it spent) is not presented again.
     co_await m_tokens.syncFromOtherCopies();
 
     const std::optional<QJsonObject> record = m_tokens.get();

@@ -98,7 +98,8 @@ public:
     [[nodiscard]] bool isAboutToExpire(const QJsonObject &record) const;
     // For tests: the clock the expiry test reads.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-    // For tests: the clock of the exchanges' deadline (not owned, must outlive the client).
+    // For tests: the clock of the exchanges' deadline and of the wait for the refresh lock (not
+    // owned, must outlive the client).
     void setDeadlineClock(Clock &clock) { m_deadlineClock = &clock; }
 
 private:

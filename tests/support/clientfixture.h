@@ -63,8 +63,11 @@ public:
 
 // One client (state, network, API client) pointed at a local server.
 struct Client {
-    explicit Client(const ServerProcess &server)
-        : state(dir.path(), std::make_unique<MemoryVault>(), QStringLiteral("it"))
+    // `vault`: the credential store, shared with another LocalState on `dir` to play a second
+    // running copy.
+    explicit Client(const ServerProcess &server,
+                    std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>())
+        : state(dir.path(), std::make_unique<MemoryVault>(std::move(vault)), QStringLiteral("it"))
         , api(network, state.tokens(), state.prefs())
     {
         QCoro::waitFor(state.tokens().load());
