@@ -78,6 +78,18 @@ ApiError ApiClient::networkError()
     return {u"network"_s, QString::fromUtf16(apimessages::kNetwork), 0};
 }
 
+ApiError ApiClient::certificateError()
+{
+    return {u"certificate"_s, QString::fromUtf16(apimessages::kCertificate), 0};
+}
+
+ApiError ApiClient::noAnswerError(const QNetworkReply &reply)
+{
+    if (reply.error() == QNetworkReply::SslHandshakeFailedError)
+        return certificateError();
+    return networkError();
+}
+
 ApiError ApiClient::sessionExpired()
 {
     return {u"session"_s, QString::fromUtf16(apimessages::kSession), 401};
@@ -180,7 +192,7 @@ QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
     const ReplyPtr reply(m_network.post(request, body));
     const std::optional<Response> answer = co_await exchange(reply.get());
     if (!answer)
-        throw networkError();
+        throw noAnswerError(*reply);
     const Response &response = *answer;
     if (!response.ok()) {
         const ApiError error = errorFromResponse(response.status, response.body);
@@ -239,7 +251,7 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         if (!response) {
             if (signal && signal->isAborted())
                 throw CancelledError();
-            throw networkError();
+            throw noAnswerError(*reply);
         }
         co_return std::move(*response);
     };

@@ -79,6 +79,12 @@ public:
 
     [[nodiscard]] static ApiError errorFromResponse(int status, const QByteArray &body);
     [[nodiscard]] static ApiError networkError();
+    // "certificate": the server's TLS certificate is not trusted (self-signed, expired, for
+    // another name). Verification is never switched off; the user learns why, that is all.
+    [[nodiscard]] static ApiError certificateError();
+    // The error of an exchange that ended without an answer: certificateError when the TLS
+    // handshake failed, otherwise networkError.
+    [[nodiscard]] static ApiError noAnswerError(const QNetworkReply &reply);
     [[nodiscard]] static ApiError sessionExpired();
 
     // Replaces the callback run whenever the client drops tokens the server refused.

@@ -185,6 +185,8 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
     const int status = detail::statusOf(*reply);
     if (signal && signal->isAborted() && reply->error() == QNetworkReply::OperationCanceledError)
         throw transferCancelled();
+    if (status == 0 && reply->error() == QNetworkReply::SslHandshakeFailedError)
+        throw ApiClient::certificateError();
     if (status == 0 || limits.wasCut())
         throw transferInterrupted();
 
@@ -290,7 +292,7 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     if (status == 0 || !answered) {
         if (cancelled)
             throw transferCancelled();
-        throw ApiClient::networkError();
+        throw ApiClient::noAnswerError(*reply);
     }
     if (cancelled)
         throw CancelledError();

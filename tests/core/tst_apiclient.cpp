@@ -5,8 +5,15 @@
 #include "tests/support/settle.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslServer>
 #include <QtTest/QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -429,6 +436,45 @@ private Q_SLOTS:
         QCOMPARE(error->code(), u"network"_s);
         QCOMPARE(error->status(), 0);
         QTRY_VERIFY(server.hungUp);
+    }
+
+    // A server whose certificate nobody vouches for is still refused, and the user reads that
+    // the certificate is the reason, not that the server is unreachable.
+    void untrustedCertificateIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString keyPath = dir.filePath(u"key.pem"_s);
+        const QString certificatePath = dir.filePath(u"cert.pem"_s);
+        QProcess openssl;
+        openssl.start(u"openssl"_s,
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                       u"-keyout"_s, keyPath, u"-out"_s, certificatePath, u"-days"_s, u"2"_s,
+                       u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                       u"subjectAltName=IP:127.0.0.1"_s});
+        QVERIFY(openssl.waitForFinished(60'000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile keyFile(keyPath);
+        QFile certificateFile(certificatePath);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QVERIFY(!tls.localCertificate().isNull() && !tls.privateKey().isNull());
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+
+        Client client(m_server);
+        pointAt(client, u"https://127.0.0.1:%1"_s.arg(server.serverPort()));
+        RequestOptions options;
+        options.auth = false;
+        const auto error =
+            settle(client.api.apiRequest(u"/client/config"_s, options)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"certificate"_s);
+        QCOMPARE(error->message(), QString::fromUtf16(apimessages::kCertificate));
+        QCOMPARE(error->status(), 0);
+        QCOMPARE(client.signedOut, 0);
     }
 
     void plainHttpToAnotherMachineIsNeverSent()

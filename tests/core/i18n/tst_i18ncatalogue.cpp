@@ -94,7 +94,7 @@ private Q_SLOTS:
         const QJsonObject labels = readJson(u"labels.json"_s);
         QCOMPARE(labels.value("states"_L1).toObject().size(), 42);
         QCOMPARE(labels.value("events"_L1).toObject().size(), 33);
-        QCOMPARE(labels.value("errors"_L1).toObject().value("en"_L1).toObject().size(), 47);
+        QCOMPARE(labels.value("errors"_L1).toObject().value("en"_L1).toObject().size(), 48);
     }
 
     void texts_data()
@@ -365,6 +365,8 @@ private Q_SLOTS:
         QTest::newRow("email") << u"email"_s << u"Invalid email address."_s;
         QTest::newRow("network") << u"network"_s
             << u"Server unreachable. Check your connection and retry."_s;
+        QTest::newRow("certificate") << u"certificate"_s
+            << u"The server's certificate is not trusted. Check the server address."_s;
         QTest::newRow("rate_limit") << u"rate_limit"_s
             << u"Too many requests. Wait a few seconds and retry."_s;
         QTest::newRow("cancelled") << u"cancelled"_s << u"Transfer cancelled."_s;
