@@ -309,6 +309,45 @@ private Q_SLOTS:
         QVERIFY(signIn->errorBox()->isHidden());
     }
 
+    // Where no credential store can keep the tokens, "keep me signed in" cannot be promised:
+    // the box is cleared and disabled and the user reads why, whether the store was missing
+    // from the start or refused the first sign-in it was given.
+    void keepSignedInWithoutCredentialStore_data()
+    {
+        QTest::addColumn<bool>("missingAtStart");
+        QTest::newRow("missing at start") << true;
+        QTest::newRow("refuses a write later") << false;
+    }
+    void keepSignedInWithoutCredentialStore()
+    {
+        QFETCH(bool, missingAtStart);
+        const auto vault = std::make_shared<MemoryVault::Shared>();
+        vault->reachable = !missingAtStart;
+        orvtest::ShellServices services(m_server, u"en"_s, {}, false, vault);
+        ShellContext context = services.context();
+        SignInPage page(context);
+        TokenStore &tokens = services.client.state.tokens();
+        if (!missingAtStart) {
+            QVERIFY(page.keepBox()->isChecked());
+            QVERIFY(page.keepBox()->isEnabled());
+            QVERIFY(page.keepNotice()->isHidden());
+            vault->refuseWrites = true;
+            tokens.start(QJsonObject{{u"accessToken"_s, u"a"_s}, {u"refreshToken"_s, u"r"_s}},
+                         true);
+            QCoro::waitFor(tokens.waitUntilWritten());
+        }
+        QVERIFY(tokens.vaultUnavailable());
+        QVERIFY(!page.keepBox()->isChecked());
+        QVERIFY(!page.keepBox()->isEnabled());
+        QVERIFY(!page.keepNotice()->isHidden());
+        QCOMPARE(page.keepNotice()->text(),
+                 u"This computer has no credential store: you will be signed out when the "
+                 u"program closes."_s);
+        services.i18n.setLang(u"it"_s);
+        QCOMPARE(page.keepNotice()->text(), services.i18n.t(u"auth.keepUnavailable"_s));
+        QVERIFY(page.keepNotice()->text().startsWith(u"Questo computer"_s));
+    }
+
     void missingServer_data()
     {
         QTest::addColumn<QString>("address");
