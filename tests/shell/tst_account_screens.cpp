@@ -18,6 +18,7 @@
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/segmentedcontrol.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/idle.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtGui/QAccessible>
@@ -377,7 +378,7 @@ private Q_SLOTS:
             QVERIFY(s.error()->isVisible());
             QCOMPARE(s.error()->text(), u"Set the server address to continue."_s);
             QVERIFY(!s.submit()->isLoading());
-            QTest::qWait(0);
+            QVERIFY(orvtest::waitUntilIdle([&] { return s.services.client.network.pending(); }));
             QCOMPARE(s.authPosts(), 0);
         } else {
             QTRY_VERIFY(s.error()->isVisible());
@@ -417,7 +418,7 @@ private Q_SLOTS:
         if (!enabled) {
             // Enter does not get round the disabled button.
             QTest::keyClick(password, Qt::Key_Return);
-            QTest::qWait(0);
+            QVERIFY(orvtest::waitUntilIdle([&] { return s.services.client.network.pending(); }));
             QCOMPARE(s.authPosts(), 0);
             QTest::keyClicks(password, u"a"_s);
             QVERIFY(s.submit()->isEnabled());
@@ -587,7 +588,7 @@ private Q_SLOTS:
         QCOMPARE(field->error(), problem);
         QCOMPARE(QApplication::focusWidget(), edit);
         QVERIFY(!s.submit()->isLoading());
-        QTest::qWait(0);
+        QVERIFY(orvtest::waitUntilIdle([&] { return s.services.client.network.pending(); }));
         QCOMPARE(s.authPosts(), 0);
         // Editing the field clears its problem.
         QTest::keyClicks(edit, u"x"_s);
