@@ -60,8 +60,10 @@ function(orv_add_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     orv_target_defaults(${name})
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # Each test process (and the programs it starts) gets its own refresh-lock folder, so tests
+    # running in parallel never wait on each other's token refresh.
     set(_env "QT_QPA_PLATFORM=offscreen" "ORV_TEST_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-        "QT_LOGGING_RULES=*.debug=false")
+        "QT_LOGGING_RULES=*.debug=false" "ORV_LOCK_DIR=${CMAKE_BINARY_DIR}/test-locks/${name}")
     list(APPEND _env ${ARG_ENV})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${_env}" TIMEOUT 120)
     if(ARG_LABELS)

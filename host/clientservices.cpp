@@ -3,6 +3,8 @@
 #include "core/time/clock.h"
 #include "core/storage/localstate.h"
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 
 ClientServices::ClientServices(LocalState &state, const QString &startAddress)
@@ -18,6 +20,13 @@ ClientServices::ClientServices(LocalState &state, const QString &startAddress)
     , m_context{state,      state.prefs(), m_api,     *m_clock,   m_cache,  m_i18n,
                 m_navigation, m_feedback,  m_session, m_transfer, m_desktop}
 {
+    // The user hears once per run that this machine stopped keeping their changes; the store
+    // keeps them in memory meanwhile, so repeating it on every write would only be noise.
+    m_writeFailed = QObject::connect(&state.persistent(), &KeyValueStore::writeFailed, &m_feedback,
+                                     [this] {
+                                         QObject::disconnect(m_writeFailed);
+                                         m_feedback.error(m_i18n.t(u"common.saveFailed"_s));
+                                     });
 }
 
 ClientServices::~ClientServices() = default;

@@ -26,6 +26,7 @@ class Clock;
 // preferences, then the query cache, the catalogue, navigation, feedback and the session; file
 // transfer and the desktop services beside them. `start`
 // loads the tokens and starts the session; until it has finished nobody may read the session.
+// The first write the persistent store refuses shows one error toast for the run.
 // UI thread only; `state` outlives it.
 class ClientServices final {
 public:
@@ -52,6 +53,7 @@ private:
     FileTransfer m_transfer;
     HostDesktop m_desktop;
     ShellContext m_context;
+    QMetaObject::Connection m_writeFailed;
 };
 
 } // namespace orv

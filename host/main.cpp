@@ -15,6 +15,9 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+#include <cstdio>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
@@ -23,6 +26,25 @@ int main(int argc, char *argv[])
     orv::applyIdentity();
 
     QApplication app(argc, argv);
+
+    // "--server URL" points the client at another server (the demo's local one, a workshop's
+    // own installation). An address the server field would refuse ends the program here with
+    // a one-line reason: quietly using the built-in server instead would send the user's
+    // password somewhere they did not ask for.
+    std::optional<QString> server;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--server"_s); at > 0) {
+        const QString given = arguments.value(at + 1);
+        server = orv::acceptedServerAddress(given);
+        if (!server) {
+            const QByteArray line = "orvanta-global: --server \"" + given.simplified().toUtf8()
+                + "\" refused: give an https:// address (plain http:// only to localhost, "
+                  "127.0.0.1 or [::1])\n";
+            std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+            return 2;
+        }
+    }
+
     if (const auto failure = orv::buildHostContext())
         orv::exitFatally(*failure);
 
@@ -38,17 +60,10 @@ int main(int argc, char *argv[])
                               QString::fromUtf8(orv::identity::kIdentifier), u"tokens"_s),
                           orv::PreferenceStore::systemLanguageTag());
 
-    // "--server URL" points the client at another server (the demo's local one, a workshop's
-    // own installation); an address the server field would refuse is ignored.
-    const QStringList arguments = QCoreApplication::arguments();
-    const qsizetype serverArgument = arguments.indexOf(u"--server"_s);
-    if (serverArgument > 0 && serverArgument + 1 < arguments.size()) {
-        if (const auto server = orv::acceptedServerAddress(arguments.at(serverArgument + 1));
-            server && *server != state.prefs().get().server) {
-            orv::PreferencesPatch patch;
-            patch.server = *server;
-            state.prefs().set(patch);
-        }
+    if (server && *server != state.prefs().get().server) {
+        orv::PreferencesPatch patch;
+        patch.server = *server;
+        state.prefs().set(patch);
     }
 
     // Made before the window, so the screens in it go before the services they use.

@@ -29,6 +29,10 @@ namespace {
 
 constexpr auto kAccessToken = "accessToken"_L1;
 
+// A copy waiting for the refresh lock must not give up while the holder's refresh can still
+// succeed, or both would present the same refresh token.
+static_assert(RefreshLock::kWaitLimitMs > ApiClient::kDeadlineMs);
+
 } // namespace
 
 ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens,
@@ -72,6 +76,18 @@ ApiError ApiClient::errorFromResponse(int status, const QByteArray &body)
 ApiError ApiClient::networkError()
 {
     return {u"network"_s, QString::fromUtf16(apimessages::kNetwork), 0};
+}
+
+ApiError ApiClient::certificateError()
+{
+    return {u"certificate"_s, QString::fromUtf16(apimessages::kCertificate), 0};
+}
+
+ApiError ApiClient::noAnswerError(const QNetworkReply &reply)
+{
+    if (reply.error() == QNetworkReply::SslHandshakeFailedError)
+        return certificateError();
+    return networkError();
 }
 
 ApiError ApiClient::sessionExpired()
@@ -146,7 +162,11 @@ QCoro::Task<std::optional<QString>> ApiClient::refreshAccessToken(std::optional<
 QCoro::Task<std::optional<QString>> ApiClient::refreshBody(std::optional<QString> rejected)
 {
     // Held until the new tokens are stored, so a copy waiting for the lock finds them.
-    const std::unique_ptr<RefreshLock> lock = co_await RefreshLock::acquire();
+    const std::unique_ptr<RefreshLock> lock =
+        co_await RefreshLock::acquire(RefreshLock::defaultFilePath(), *m_deadlineClock);
+    // Whether the lock was had or the wait gave up on a stuck holder, the tokens another copy
+    // stored meanwhile come first: when it refreshed, its tokens are used and the refresh token
+    // (which it spent) is not presented again.
     co_await m_tokens.syncFromOtherCopies();
 
     const std::optional<QJsonObject> record = m_tokens.get();
@@ -172,7 +192,7 @@ QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
     const ReplyPtr reply(m_network.post(request, body));
     const std::optional<Response> answer = co_await exchange(reply.get());
     if (!answer)
-        throw networkError();
+        throw noAnswerError(*reply);
     const Response &response = *answer;
     if (!response.ok()) {
         const ApiError error = errorFromResponse(response.status, response.body);
@@ -231,7 +251,7 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         if (!response) {
             if (signal && signal->isAborted())
                 throw CancelledError();
-            throw networkError();
+            throw noAnswerError(*reply);
         }
         co_return std::move(*response);
     };

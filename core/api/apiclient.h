@@ -79,6 +79,12 @@ public:
 
     [[nodiscard]] static ApiError errorFromResponse(int status, const QByteArray &body);
     [[nodiscard]] static ApiError networkError();
+    // "certificate": the server's TLS certificate is not trusted (self-signed, expired, for
+    // another name). Verification is never switched off; the user learns why, that is all.
+    [[nodiscard]] static ApiError certificateError();
+    // The error of an exchange that ended without an answer: certificateError when the TLS
+    // handshake failed, otherwise networkError.
+    [[nodiscard]] static ApiError noAnswerError(const QNetworkReply &reply);
     [[nodiscard]] static ApiError sessionExpired();
 
     // Replaces the callback run whenever the client drops tokens the server refused.
@@ -98,7 +104,8 @@ public:
     [[nodiscard]] bool isAboutToExpire(const QJsonObject &record) const;
     // For tests: the clock the expiry test reads.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
-    // For tests: the clock of the exchanges' deadline (not owned, must outlive the client).
+    // For tests: the clock of the exchanges' deadline and of the wait for the refresh lock (not
+    // owned, must outlive the client).
     void setDeadlineClock(Clock &clock) { m_deadlineClock = &clock; }
 
 private:

@@ -49,6 +49,8 @@ inline constexpr char16_t kRateLimit[] = u"Troppe richieste. Attendi qualche sec
 inline constexpr char16_t kFileTooLarge[] = u"Il file supera 128 MiB.";
 inline constexpr char16_t kNetwork[] =
     u"Connessione al server non disponibile. Controlla la rete e riprova.";
+inline constexpr char16_t kCertificate[] =
+    u"Il certificato del server non è attendibile. Controlla l'indirizzo del server.";
 inline constexpr char16_t kTransferCancelled[] = u"Trasferimento annullato.";
 inline constexpr char16_t kTransferInterrupted[] = u"Trasferimento interrotto. Riprova.";
 inline constexpr char16_t kChecksum[] = u"Verifica checksum non riuscita. Scarica di nuovo il file.";

@@ -1,12 +1,11 @@
 #include "core/api/refreshlock.h"
 
-#include <QtCore/QDeadlineTimer>
+#include "core/async/delay.h"
+#include "core/time/clock.h"
+
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
-
-#include <qcoro/qcorotimer.h>
-
-#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -19,19 +18,29 @@ RefreshLock::RefreshLock(std::unique_ptr<QLockFile> file)
 
 RefreshLock::~RefreshLock() = default;
 
-QCoro::Task<std::unique_ptr<RefreshLock>> RefreshLock::acquire()
+QString RefreshLock::defaultFilePath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = qEnvironmentVariable("ORV_LOCK_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    auto file = std::make_unique<QLockFile>(QDir(folder).filePath(u"orv-token-refresh.lock"_s));
+    return QDir(folder).filePath(u"orv-token-refresh.lock"_s);
+}
+
+QCoro::Task<std::unique_ptr<RefreshLock>> RefreshLock::acquire(QString filePath, Clock &clock,
+                                                               qint64 waitLimitMs)
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    auto file = std::make_unique<QLockFile>(filePath);
     file->setStaleLockTime(0);
 
-    const QDeadlineTimer deadline(kWaitLimitMs);
+    const qint64 deadline = clock.now() + waitLimitMs;
+    std::unique_ptr<ClockTimer> poll;
     while (!file->tryLock(0)) {
-        if (file->error() != QLockFile::LockFailedError || deadline.hasExpired())
+        if (file->error() != QLockFile::LockFailedError || clock.now() >= deadline)
             co_return std::unique_ptr<RefreshLock>();
-        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        co_await Delay(clock, kPollMs, poll);
     }
     co_return std::make_unique<RefreshLock>(std::move(file));
 }

@@ -25,4 +25,11 @@ void KeyValueStore::write(const QString &key, const std::optional<QJsonObject> &
     writeText(fullKey(key), QString::fromUtf8(QJsonDocument(*value).toJson(QJsonDocument::Compact)));
 }
 
+void KeyValueStore::reportWrite(const QString &fullKey, bool durable)
+{
+    m_lastWriteFailed = !durable;
+    if (!durable)
+        Q_EMIT writeFailed(fullKey);
+}
+
 } // namespace orv

@@ -13,11 +13,13 @@ std::optional<QString> MemoryStore::readText(const QString &fullKey) const
 void MemoryStore::writeText(const QString &fullKey, const QString &text)
 {
     m_entries.insert(fullKey, text);
+    reportWrite(fullKey, true);
 }
 
 void MemoryStore::removeText(const QString &fullKey)
 {
     m_entries.remove(fullKey);
+    reportWrite(fullKey, true);
 }
 
 } // namespace orv

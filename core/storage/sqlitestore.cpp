@@ -68,7 +68,7 @@ bool SqliteStore::isOpen() const
 }
 
 // Returns false only when the file exists but is not a database; other failures leave the
-// store closed (reads empty, writes ignored) without touching the file.
+// store closed (reads see only what this run wrote) without touching the file.
 bool SqliteStore::open()
 {
     auto connection = std::make_unique<Connection>();
@@ -105,6 +105,8 @@ bool SqliteStore::open()
 
 std::optional<QString> SqliteStore::readText(const QString &fullKey) const
 {
+    if (const auto kept = m_unsaved.constFind(fullKey); kept != m_unsaved.constEnd())
+        return *kept;
     if (!m_connection)
         return std::nullopt;
     QSqlQuery &query = m_connection->select;
@@ -120,23 +122,42 @@ std::optional<QString> SqliteStore::readText(const QString &fullKey) const
 
 void SqliteStore::writeText(const QString &fullKey, const QString &text)
 {
-    if (!m_connection)
-        return;
-    QSqlQuery &query = m_connection->upsert;
-    query.bindValue(0, fullKey);
-    query.bindValue(1, text);
-    query.exec();
-    query.finish();
+    writeThrough(fullKey, text);
 }
 
 void SqliteStore::removeText(const QString &fullKey)
 {
+    writeThrough(fullKey, std::nullopt);
+}
+
+bool SqliteStore::store(const QString &fullKey, const std::optional<QString> &text)
+{
     if (!m_connection)
-        return;
-    QSqlQuery &query = m_connection->erase;
+        return false;
+    QSqlQuery &query = text ? m_connection->upsert : m_connection->erase;
     query.bindValue(0, fullKey);
-    query.exec();
+    if (text)
+        query.bindValue(1, *text);
+    const bool stored = query.exec();
     query.finish();
+    return stored;
+}
+
+void SqliteStore::writeThrough(const QString &fullKey, const std::optional<QString> &text)
+{
+    // Earlier writes the file refused go first, so the file never ends up older than memory
+    // once it takes writes again.
+    m_unsaved.remove(fullKey);
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
+        if (store(it.key(), it.value()))
+            it = m_unsaved.erase(it);
+        else
+            ++it;
+    }
+    const bool stored = store(fullKey, text);
+    if (!stored)
+        m_unsaved.insert(fullKey, text);
+    reportWrite(fullKey, stored);
 }
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "core/storage/keyvaluestore.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 
 #include <memory>
@@ -16,8 +17,13 @@ namespace orv {
 // the file.
 //
 // A file that is not a database (garbage bytes, a truncated header) is moved aside under a
-// ".corrupt" name and a fresh store is created, so the user's next settings are kept again. When
-// the file cannot be opened at all, the store reads as empty and ignores writes.
+// ".corrupt" name and a fresh store is created, so the user's next settings are kept again.
+//
+// A write SQLite refuses (the disk or the file is full, the file or its folder is read-only,
+// another copy holds the file locked past the busy time-out) or a store that could not be opened
+// at all keeps the value in memory for this run and reports the failure (see KeyValueStore).
+// Values kept that way are written again before every later write, so they reach the file once
+// it takes writes again.
 class SqliteStore final : public KeyValueStore {
 public:
     explicit SqliteStore(const QString &filePath);
@@ -37,9 +43,14 @@ private:
     struct Connection;
 
     bool open();
+    // Runs the upsert (a value) or the delete (nothing); true when SQLite committed it.
+    bool store(const QString &fullKey, const std::optional<QString> &text);
+    void writeThrough(const QString &fullKey, const std::optional<QString> &text);
 
     QString m_filePath;
     std::unique_ptr<Connection> m_connection;
+    // Writes the file has not taken yet, by full key: the value, or nothing for a removal.
+    QHash<QString, std::optional<QString>> m_unsaved;
 };
 
 } // namespace orv

@@ -60,6 +60,8 @@ QCoro::Task<void> TokenStore::load()
         co_return;
     m_loaded = true;
     m_vaultAvailable = result.status != SecretVault::ReadStatus::Unavailable;
+    if (!m_vaultAvailable)
+        Q_EMIT vaultLost();
     // A change made while the read was under way is newer than what the vault held.
     if (result.status != SecretVault::ReadStatus::Found || m_version != 0)
         co_return;
@@ -183,9 +185,12 @@ QCoro::Task<void> TokenStore::writeThrough()
         if (version != m_version)
             continue;
         if (!stored && snapshot) {
+            const bool lost = m_vaultAvailable && m_loaded;
             m_vaultAvailable = false;
             m_persistentRecord.reset();
             m_perRun.write(kKey.toString(), *snapshot);
+            if (lost)
+                Q_EMIT vaultLost();
             break;
         }
         // The stamp says "the credential store holds tokens"; it goes even when a delete

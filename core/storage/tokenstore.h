@@ -44,6 +44,10 @@ public:
     QCoro::Task<void> syncFromOtherCopies();
 
     [[nodiscard]] bool canKeepSignedIn() const { return m_vaultAvailable; }
+    // True once `load` found the credential store unreachable or it refused a write: for the
+    // rest of the run no sign-in can be kept, whatever "keep me signed in" says. False before
+    // `load` has finished.
+    [[nodiscard]] bool vaultUnavailable() const { return m_loaded && !m_vaultAvailable; }
 
     // The token record when it is scoped to the current server, else nothing. The persistent
     // record wins over the per-run one, even when its scope does not match.
@@ -66,6 +70,8 @@ Q_SIGNALS:
     void written();
     // syncFromOtherCopies found the tokens changed by another running copy.
     void changedElsewhere();
+    // vaultUnavailable() became true; emitted at most once per run.
+    void vaultLost();
 
 private:
     void setPersistent(std::optional<QJsonObject> record);

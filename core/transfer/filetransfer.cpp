@@ -10,6 +10,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QRegularExpression>
 #include <QtNetwork/QNetworkAccessManager>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -104,8 +105,22 @@ std::optional<QString> checkUploadFile(const LocalFile &file)
 QString suggestedFileName(const QString &name)
 {
     const qsizetype cut = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    const QString last = name.mid(cut + 1);
-    return last.isEmpty() ? u"download"_s : last;
+    QString last = name.mid(cut + 1);
+    // Control characters (a line break, an escape) have no business in a file name, and the
+    // invisible format characters (a right-to-left override) can disguise its extension.
+    for (QChar &c : last) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            c = u'_';
+    }
+    if (last.isEmpty() || last == u"."_s || last == u".."_s)
+        return u"download"_s;
+    // Windows reserves the device names whatever the extension ("nul.txt" is the null device).
+    static const QRegularExpression reserved(u"^(con|prn|aux|nul|com[1-9]|lpt[1-9])(\\..*)?$"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(last).hasMatch())
+        last.prepend(u'_');
+    return last;
 }
 
 FileTransfer::FileTransfer(ApiClient &api, SaveBridge &bridge, const PreferenceStore &prefs,
@@ -170,6 +185,8 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
     const int status = detail::statusOf(*reply);
     if (signal && signal->isAborted() && reply->error() == QNetworkReply::OperationCanceledError)
         throw transferCancelled();
+    if (status == 0 && reply->error() == QNetworkReply::SslHandshakeFailedError)
+        throw ApiClient::certificateError();
     if (status == 0 || limits.wasCut())
         throw transferInterrupted();
 
@@ -275,7 +292,7 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     if (status == 0 || !answered) {
         if (cancelled)
             throw transferCancelled();
-        throw ApiClient::networkError();
+        throw ApiClient::noAnswerError(*reply);
     }
     if (cancelled)
         throw CancelledError();
@@ -287,8 +304,10 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     if (status < 200 || status > 299)
         throw ApiClient::errorFromResponse(status, bytes);
     // A body cut short must never pass for the whole file, checked or not.
-    if (reply->error() != QNetworkReply::NoError)
-        throw ApiClient::networkError();
+    if (reply->error() != QNetworkReply::NoError
+        || (expectedSize > 0 && bytes.size() != expectedSize)) {
+        throw transferInterrupted();
+    }
 
     QString expected = expectedSha256.isEmpty()
         ? QString::fromLatin1(reply->rawHeader("X-Checksum-Sha256"))

@@ -44,7 +44,9 @@ inline constexpr qint64 kMaxAnyTypeBytes = 16'777'216;  // 16 MiB
 // Above 16 MiB only ZIP, RAR and 7z archives pass, recognised by extension and first bytes.
 [[nodiscard]] std::optional<QString> checkUploadFile(const LocalFile &file);
 
-// The last segment of `name` after any "/" or "\", or "download" when that is empty.
+// A name safe to offer in the save dialog: the last segment of `name` after any "/" or "\",
+// with control and invisible format characters replaced by "_", a Windows device name ("CON",
+// "nul.txt", "COM1") prefixed with "_", and "download" when nothing usable is left.
 [[nodiscard]] QString suggestedFileName(const QString &name);
 
 using ProgressListener = std::function<void(double fraction)>;

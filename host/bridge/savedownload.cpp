@@ -1,6 +1,7 @@
 #include "host/bridge/savedownload.h"
 
 #include "core/text/hexdigit.h"
+#include "core/transfer/filetransfer.h"
 #include "host/appidentity.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -48,9 +49,7 @@ QString suggestedName(const std::optional<QByteArray> &header)
     const std::optional<QString> decoded = header ? decodeHeader(*header) : std::nullopt;
     if (!decoded)
         return u"download"_s;
-    const qsizetype cut = std::max(decoded->lastIndexOf(u'/'), decoded->lastIndexOf(u'\\'));
-    const QString last = decoded->mid(cut + 1);
-    return last.isEmpty() ? u"download"_s : last;
+    return suggestedFileName(*decoded);
 }
 
 QString dialogTitle(const std::optional<QByteArray> &header)

@@ -16,8 +16,8 @@ namespace savedownload {
 // percent-decoded (a "%" not followed by two hex digits stays) and read as UTF-8 with invalid
 // sequences replaced.
 [[nodiscard]] std::optional<QString> decodeHeader(const QByteArray &value);
-// The name the dialog suggests: the decoded header's last segment after "/" or "\", or
-// "download".
+// The name the dialog suggests: the decoded header made safe by suggestedFileName (its last
+// segment, control characters replaced, device names defused), or "download".
 [[nodiscard]] QString suggestedName(const std::optional<QByteArray> &header);
 // The dialog's title: the decoded header, or "Orvanta Global" when absent, refused or empty.
 [[nodiscard]] QString dialogTitle(const std::optional<QByteArray> &header);

@@ -2,6 +2,7 @@
 
 #include "core/i18n/errorinfo.h"
 #include "core/session/sessionprovider.h"
+#include "core/storage/localstate.h"
 #include "core/storage/preferencestore.h"
 #include "shell/signin/linkbutton.h"
 #include "shell/signin/passwordfield.h"
@@ -25,6 +26,7 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
     , m_passwordField(new ui::Field(QString(), m_password))
     , m_forgot(new LinkButton)
     , m_keep(new ui::CheckBox)
+    , m_keepNotice(new ui::AlertBox(ui::AlertBox::Tone::Warning))
 {
     setObjectName(u"signin-page"_s);
     setTitleKey(u"auth.signInTitle"_s);
@@ -41,10 +43,13 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
     m_passwordField->setRequired(true);
     m_keep->setObjectName(u"keep"_s);
     m_keep->setChecked(context.prefs.get().keepSignedIn);
+    m_keepNotice->setObjectName(u"keep-notice"_s);
+    m_keepNotice->hide();
 
     form()->addWidget(m_emailField);
     form()->addWidget(m_passwordField);
     form()->addWidget(m_keep);
+    form()->addWidget(m_keepNotice);
     form()->addWidget(errorBox());
     addSubmitButton(u"auth.signIn"_s);
     bindInput(m_emailField, m_email);
@@ -60,7 +65,18 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
 
     // A remembered address leaves only the password to type.
     setInitialFocus(m_email->text().isEmpty() ? static_cast<QWidget *>(m_email) : m_password);
+    connect(&context.state.tokens(), &TokenStore::vaultLost, this, &SignInPage::followVault);
+    followVault();
     retranslate();
+}
+
+void SignInPage::followVault()
+{
+    if (!context().state.tokens().vaultUnavailable())
+        return;
+    m_keep->setChecked(false);
+    m_keep->setEnabled(false);
+    m_keepNotice->show();
 }
 
 void SignInPage::send()
@@ -98,6 +114,7 @@ void SignInPage::retranslate()
     m_passwordField->setLabel(t(u"auth.password"_s));
     m_forgot->setText(t(u"auth.forgot"_s));
     m_keep->setText(t(u"auth.keepSignedIn"_s));
+    m_keepNotice->setText(t(u"auth.keepUnavailable"_s));
 }
 
 } // namespace orv

@@ -10,13 +10,15 @@ class LinkButton;
 class PasswordField;
 
 namespace ui {
+class AlertBox;
 class CheckBox;
 class Field;
 } // namespace ui
 
 // The sign-in screen (/signin): e-mail (from the `savedEmail` preference), password with the
 // "Forgot password?" link (it carries the e-mail typed so far to /recover), the keep-signed-in
-// box (from `keepSignedIn`), and sign-in through the session. An administrator account is
+// box (from `keepSignedIn`; cleared and disabled, with a notice under it, while no credential
+// store can keep tokens), and sign-in through the session. An administrator account is
 // refused with `auth.adminRefused`; without a server address nothing is sent. On success the
 // button stays busy until the shell leaves the account area.
 class SignInPage final : public AccountPage {
@@ -28,6 +30,8 @@ public:
     [[nodiscard]] QLineEdit *emailEdit() const { return m_email; }
     [[nodiscard]] PasswordField *passwordEdit() const { return m_password; }
     [[nodiscard]] ui::CheckBox *keepBox() const { return m_keep; }
+    // Shown (and the keep box cleared and disabled) while no credential store can keep tokens.
+    [[nodiscard]] ui::AlertBox *keepNotice() const { return m_keepNotice; }
 
 protected:
     void send() override;
@@ -35,6 +39,7 @@ protected:
 
 private:
     void failed(const std::exception_ptr &failure);
+    void followVault();
 
     QLineEdit *m_email;
     ui::Field *m_emailField;
@@ -42,6 +47,7 @@ private:
     ui::Field *m_passwordField;
     LinkButton *m_forgot;
     ui::CheckBox *m_keep;
+    ui::AlertBox *m_keepNotice;
 };
 
 } // namespace orv

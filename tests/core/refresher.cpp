@@ -1,6 +1,6 @@
-// One running copy of the program refreshing its rejected token: prints the access token it ends up
-// with, or "error <code>". Used to check that copies refreshing at once spend the refresh token
-// only once.
+// One running copy of the program refreshing its rejected token: prints "started" as its refresh
+// attempt begins, then the access token it ends up with, or "error <code>". Used to check that
+// copies refreshing at once spend the refresh token only once.
 #include "core/api/apiclient.h"
 #include "core/storage/keychainvault.h"
 #include "core/storage/localstate.h"
@@ -28,6 +28,8 @@ int main(int argc, char *argv[])
     QCoro::waitFor(state.tokens().load());
     QNetworkAccessManager network;
     orv::ApiClient api(network, state.tokens(), state.prefs());
+    std::printf("started\n");
+    std::fflush(stdout);
     const auto outcome = orvtest::settle(api.refreshAccessToken(rejected));
     if (const auto error = outcome.errorAs<orv::ApiError>()) {
         std::printf("error %s\n", qPrintable(error->code()));

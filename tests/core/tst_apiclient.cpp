@@ -1,8 +1,19 @@
+#include "core/api/refreshlock.h"
 #include "core/time/manualclock.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/hostileserver.h"
 #include "tests/support/settle.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslServer>
 #include <QtTest/QTest>
 
 #include <qcoro/qcorotimer.h>
@@ -143,24 +154,88 @@ private Q_SLOTS:
         QVERIFY(client.network.sent.isEmpty());
     }
 
+    // The token is renewed when it expires within the next minute, by the client's clock.
     void expiryMargin_data()
     {
-        QTest::addColumn<qint64>("expiresIn");
+        QTest::addColumn<qint64>("expiresInMs");
         QTest::addColumn<int>("refreshes");
-        QTest::newRow("59 s") << qint64(59) << 1;
-        QTest::newRow("61 s") << qint64(61) << 0;
+        QTest::newRow("59 s") << qint64(59'000) << 1;
+        QTest::newRow("59.999 s") << qint64(59'999) << 1;
+        QTest::newRow("60 s") << qint64(60'000) << 0;
+        QTest::newRow("61 s") << qint64(61'000) << 0;
+        QTest::newRow("already expired") << qint64(-5'000) << 1;
     }
     void expiryMargin()
     {
-        QFETCH(qint64, expiresIn);
+        QFETCH(qint64, expiresInMs);
         QFETCH(int, refreshes);
         Client client(m_server);
-        const QJsonObject tokens = freshTokens();
-        client.signIn(tokens, expiresIn);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        client.api.setClock([now] { return now; });
+        QJsonObject tokens = freshTokens();
+        const QString original = tokens.value("accessToken"_L1).toString();
+        tokens.insert(u"expiresAt"_s, now.addMSecs(expiresInMs).toString(Qt::ISODateWithMs));
+        client.signIn(tokens);
         QVERIFY(!settle(client.api.apiRequest(u"/me"_s)).failed());
         QCOMPARE(client.network.count(u"POST /api/auth/refresh"_s), refreshes);
-        QCOMPARE(client.accessToken() != tokens.value("accessToken"_L1).toString(),
-                 refreshes == 1);
+        QCOMPARE(client.accessToken() != original, refreshes == 1);
+    }
+
+    // The refresh lock stays held by a stuck copy past the wait limit. Before refreshing
+    // without it, the client reads the shared tokens again: when another copy refreshed
+    // meanwhile, its tokens are used and the refresh token it spent is not presented again.
+    void lockWaitTimeout_data()
+    {
+        QTest::addColumn<bool>("otherCopyRefreshed");
+        QTest::newRow("another copy refreshed") << true;
+        QTest::newRow("nobody refreshed") << false;
+    }
+    void lockWaitTimeout()
+    {
+        QFETCH(bool, otherCopyRefreshed);
+        const auto vault = std::make_shared<MemoryVault::Shared>();
+        Client client(m_server, vault);
+        QJsonObject expired = freshTokens();
+        const QString original = expired.value("accessToken"_L1).toString();
+        expired.insert(u"expiresAt"_s,
+                       QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODateWithMs));
+        client.signIn(expired);
+        QCoro::waitFor(client.state.tokens().waitUntilWritten());
+
+        QVERIFY(QDir().mkpath(QFileInfo(RefreshLock::defaultFilePath()).absolutePath()));
+        QLockFile stuck(RefreshLock::defaultFilePath());
+        stuck.setStaleLockTime(0);
+        QVERIFY(stuck.tryLock(0));
+        ManualClock clock;
+        client.api.setDeadlineClock(clock);
+        auto running = orvtest::detail::capture(client.api.getAccessToken());
+        // Polling for the lock.
+        QCOMPARE(clock.pendingTimers(), 1);
+
+        QString othersToken;
+        if (otherCopyRefreshed) {
+            LocalState other(client.dir.path(), std::make_unique<MemoryVault>(vault), u"it"_s);
+            QCoro::waitFor(other.tokens().load());
+            const QJsonObject renewed = freshTokens();
+            othersToken = renewed.value("accessToken"_L1).toString();
+            other.tokens().set(renewed);
+            QCoro::waitFor(other.tokens().waitUntilWritten());
+        }
+        clock.advance(RefreshLock::kWaitLimitMs);
+        const auto outcome = QCoro::waitFor(std::move(running));
+        QVERIFY(!outcome.failed());
+        QVERIFY(*outcome.value);
+        const QString token = **outcome.value;
+        if (otherCopyRefreshed) {
+            QCOMPARE(token, othersToken);
+            QCOMPARE(client.network.count(u"POST /api/auth/refresh"_s), 0);
+        } else {
+            QVERIFY(token != original);
+            QCOMPARE(client.network.count(u"POST /api/auth/refresh"_s), 1);
+        }
+        QCOMPARE(client.accessToken(), token);
+        QCOMPARE(client.signedOut, 0);
+        QCOMPARE(m_control->get(u"/api/me"_s, token).status, 200);
     }
 
     void concurrentCallsShareOneRefresh()
@@ -361,6 +436,45 @@ private Q_SLOTS:
         QCOMPARE(error->code(), u"network"_s);
         QCOMPARE(error->status(), 0);
         QTRY_VERIFY(server.hungUp);
+    }
+
+    // A server whose certificate nobody vouches for is still refused, and the user reads that
+    // the certificate is the reason, not that the server is unreachable.
+    void untrustedCertificateIsNamed()
+    {
+        QTemporaryDir dir;
+        const QString keyPath = dir.filePath(u"key.pem"_s);
+        const QString certificatePath = dir.filePath(u"cert.pem"_s);
+        QProcess openssl;
+        openssl.start(u"openssl"_s,
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                       u"-keyout"_s, keyPath, u"-out"_s, certificatePath, u"-days"_s, u"2"_s,
+                       u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                       u"subjectAltName=IP:127.0.0.1"_s});
+        QVERIFY(openssl.waitForFinished(60'000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile keyFile(keyPath);
+        QFile certificateFile(certificatePath);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certificateFile.readAll()));
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        QVERIFY(!tls.localCertificate().isNull() && !tls.privateKey().isNull());
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+
+        Client client(m_server);
+        pointAt(client, u"https://127.0.0.1:%1"_s.arg(server.serverPort()));
+        RequestOptions options;
+        options.auth = false;
+        const auto error =
+            settle(client.api.apiRequest(u"/client/config"_s, options)).errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), u"certificate"_s);
+        QCOMPARE(error->message(), QString::fromUtf16(apimessages::kCertificate));
+        QCOMPARE(error->status(), 0);
+        QCOMPARE(client.signedOut, 0);
     }
 
     void plainHttpToAnotherMachineIsNeverSent()

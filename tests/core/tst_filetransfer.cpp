@@ -334,6 +334,63 @@ private Q_SLOTS:
         QTRY_VERIFY(server.hungUp);
     }
 
+    // A download that does not arrive whole and right is never handed to the save bridge (so
+    // nothing is ever written under the chosen name), and the error says why.
+    void brokenDownloadIsNeverSaved_data()
+    {
+        const QByteArray body = pattern(50'000);
+        const QByteArray part = body.left(20'000);
+        const auto head = [](qint64 length, const QByteArray &digest) {
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                              "Content-Length: "
+                + QByteArray::number(length) + "\r\n";
+            if (!digest.isEmpty())
+                head += "X-Checksum-Sha256: " + digest + "\r\n";
+            return head + "\r\n";
+        };
+        const QByteArray wrong(64, 'a');
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("header digest differs")
+            << head(body.size(), wrong) << body << u"checksum"_s
+            << QString::fromUtf16(apimessages::kChecksum);
+        QTest::newRow("body cut short")
+            << head(body.size(), sha256Hex(body)) << part << u"network"_s
+            << QString::fromUtf16(apimessages::kTransferInterrupted);
+        // The digest of what did arrive must not make a part pass for the whole.
+        QTest::newRow("cut short, digest of the part")
+            << head(body.size(), sha256Hex(part)) << part << u"network"_s
+            << QString::fromUtf16(apimessages::kTransferInterrupted);
+        QTest::newRow("cut short, no digest")
+            << head(body.size(), {}) << part << u"network"_s
+            << QString::fromUtf16(apimessages::kTransferInterrupted);
+    }
+    void brokenDownloadIsNeverSaved()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        HostileServer server(HostileServer::Body::Given, head);
+        server.given = body;
+        const auto s = std::make_unique<Setup>(m_server);
+        PreferencesPatch patch;
+        patch.server = server.base();
+        s->client.state.prefs().set(patch);
+        s->client.signIn(m_control->signIn(seeded::kCredits, seeded::kCreditsPassword));
+        const auto error =
+            settle(s->transfer.downloadFile(FileRef{u"7"_s, u"map.bin"_s, 50'000, {}}))
+                .errorAs<ApiError>();
+        QVERIFY(error);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->message(), message);
+        QCOMPARE(s->bridge.calls, 0);
+        QCOMPARE(server.answered, 1);
+        QVERIFY(s->client.state.tokens().get());
+    }
+
     void noTokensFailsBeforeSending()
     {
         Setup setup(m_server);

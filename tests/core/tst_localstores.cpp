@@ -5,6 +5,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlError>
+#include <QtSql/QSqlQuery>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <qcoro/qcorotask.h>
@@ -53,6 +57,16 @@ struct Run {
 
     LocalState state;
 };
+
+// The connection of the one SqliteStore open in this test (the store names its connections
+// "orv-store-…"), to make its file refuse writes the way a full disk or a read-only file does.
+QSqlDatabase storeConnection()
+{
+    QStringList names = QSqlDatabase::connectionNames().filter(u"orv-store-"_s);
+    if (names.size() != 1)
+        return {};
+    return QSqlDatabase::database(names.first(), false);
+}
 
 } // namespace
 
@@ -265,13 +279,106 @@ private Q_SLOTS:
 
     void unopenableStoreNeverFails()
     {
-        // A folder where the file should be: nothing can be read or written, nothing crashes.
+        // A folder where the file should be: nothing can be read from or written to the file and
+        // nothing crashes; what this run writes is kept in memory and every write is reported.
         const QString path = QDir(m_dir->path()).filePath(LocalState::kFileName.toString());
         QVERIFY(QDir().mkpath(path));
         SqliteStore store(path);
         QVERIFY(!store.isOpen());
+        QSignalSpy failed(&store, &KeyValueStore::writeFailed);
         store.write(u"prefs"_s, QJsonObject{{u"sound"_s, false}});
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), u"orv:prefs"_s);
+        QVERIFY(store.lastWriteFailed());
+        QCOMPARE(store.read(u"prefs"_s), QJsonObject({{u"sound"_s, false}}));
+        store.remove(u"prefs"_s);
+        QCOMPARE(failed.size(), 2);
         QVERIFY(!store.read(u"prefs"_s));
+    }
+
+    // The store's file stops taking writes while the program runs. Every store over it keeps
+    // working for this run, each failed write is reported, nothing reaches the file; once the
+    // file takes writes again the kept values are written with the next write.
+    void refusedWritesAreReportedAndKeptForThisRun_data()
+    {
+        QTest::addColumn<bool>("full");
+        // The connection refuses every change, as with a read-only file or folder.
+        QTest::newRow("read-only") << false;
+        // The database may not grow by a single page and its free space is used up, as on a
+        // full disk.
+        QTest::newRow("full") << true;
+    }
+    void refusedWritesAreReportedAndKeptForThisRun()
+    {
+        QFETCH(bool, full);
+        const QString path = QDir(m_dir->path()).filePath(LocalState::kFileName.toString());
+        const QString user = u"u1"_s;
+        const QJsonObject before{{u"step"_s, 1}};
+        const QJsonObject draft{{u"notes"_s, QString(200'000, u'x')}};
+
+        Run run(m_dir->path(), m_vault);
+        KeyValueStore &store = run.state.persistent();
+        run.state.drafts().set(DraftFlow::Immo, user, before);
+        QVERIFY(!store.lastWriteFailed());
+
+        QSqlDatabase db = storeConnection();
+        QVERIFY(db.isOpen());
+        QSqlQuery query(db);
+        if (full) {
+            QVERIFY(query.exec(u"PRAGMA page_count"_s) && query.next());
+            const int pages = query.value(0).toInt();
+            query.finish();
+            QVERIFY(query.exec(u"PRAGMA max_page_count = %1"_s.arg(pages)));
+            query.finish();
+            // Fill what is left in the pages with rows of shrinking size until none fits.
+            QVERIFY(query.prepare(u"INSERT INTO kv (key, value) VALUES (?, ?)"_s));
+            int filler = 0;
+            for (int size = 4096; size >= 1; size /= 2) {
+                for (;;) {
+                    query.bindValue(0, u"filler-"_s + QString::number(filler++));
+                    query.bindValue(1, QString(size, u'f'));
+                    if (!query.exec())
+                        break;
+                }
+            }
+            query.finish();
+        } else {
+            QVERIFY(query.exec(u"PRAGMA query_only = ON"_s));
+            query.finish();
+        }
+
+        QSignalSpy failed(&store, &KeyValueStore::writeFailed);
+        run.state.drafts().set(DraftFlow::Immo, user, draft);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(store.lastWriteFailed());
+        EventState state;
+        state.cursor = 42;
+        run.state.eventState().set(user, state);
+        run.keep(false);
+        QCOMPARE(failed.size(), 3);
+
+        // Usable for the rest of this run...
+        QCOMPARE(run.state.drafts().get(DraftFlow::Immo, user), draft);
+        QCOMPARE(run.state.eventState().get(user).cursor, 42);
+        QCOMPARE(run.state.prefs().get().keepSignedIn, false);
+        QCOMPARE(store.read(PreferenceStore::kKey.toString())->value("keepSignedIn"_L1), false);
+        // ...but really not in the file: the next start would not find them.
+        {
+            SqliteStore other(path);
+            QCOMPARE(DraftStore(other, run.state.prefs()).get(DraftFlow::Immo, user), before);
+            QCOMPARE(EventStateStore(other, run.state.prefs()).get(user).cursor, 0);
+        }
+
+        QVERIFY(query.exec(full ? u"PRAGMA max_page_count = 1073741823"_s
+                                : u"PRAGMA query_only = OFF"_s));
+        query.finish();
+        run.state.drafts().set(DraftFlow::Tuning, user, before);
+        QVERIFY(!store.lastWriteFailed());
+        QCOMPARE(failed.size(), 3);
+        SqliteStore next(path);
+        QCOMPARE(DraftStore(next, run.state.prefs()).get(DraftFlow::Immo, user), draft);
+        QCOMPARE(EventStateStore(next, run.state.prefs()).get(user).cursor, 42);
+        QCOMPARE(PreferenceStore(next, u"it-IT"_s).get().keepSignedIn, false);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/query/querycache.h"
 #include "core/session/sessionprovider.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/idle.h"
 #include "tests/support/settle.h"
 
 #include <QtTest/QTest>
@@ -78,7 +79,7 @@ private Q_SLOTS:
         s.client.state.prefs().set(patch);
         s.session.start();
         QCOMPARE(s.session.status(), Status::Anonymous);
-        QTest::qWait(0);
+        QVERIFY(orvtest::waitUntilIdle([&] { return s.client.network.pending(); }));
         QCOMPARE(s.meRequests(), 0);
     }
 

@@ -123,6 +123,22 @@ private Q_SLOTS:
         QTest::newRow("backslashes") << u"a\\b\\c.ori"_s << u"c.ori"_s;
         QTest::newRow("ends in slash") << u"reports/"_s << u"download"_s;
         QTest::newRow("empty") << QString() << u"download"_s;
+        QTest::newRow("line break") << u"map\n.bin"_s << u"map_.bin"_s;
+        QTest::newRow("carriage return and tab") << u"a\r\tb.bin"_s << u"a__b.bin"_s;
+        QTest::newRow("escape and NUL") << u"\x1b[31m\0x.bin"_s << u"_[31m_x.bin"_s;
+        QTest::newRow("DEL and C1") << u"a\x7f\u0085b"_s << u"a__b"_s;
+        QTest::newRow("right-to-left override") << u"photo\u202Egpj.exe"_s
+                                                << u"photo_gpj.exe"_s;
+        QTest::newRow("control in a folder only") << u"a\nb/c.bin"_s << u"c.bin"_s;
+        QTest::newRow("dot") << u"reports/."_s << u"download"_s;
+        QTest::newRow("dot dot") << u".."_s << u"download"_s;
+        QTest::newRow("device name") << u"CON"_s << u"_CON"_s;
+        QTest::newRow("device name, lower case, extension") << u"x/nul.txt"_s << u"_nul.txt"_s;
+        QTest::newRow("serial port") << u"com1.tar.gz"_s << u"_com1.tar.gz"_s;
+        QTest::newRow("printer port") << u"LPT9"_s << u"_LPT9"_s;
+        QTest::newRow("not a device: longer") << u"console.log"_s << u"console.log"_s;
+        QTest::newRow("not a device: COM0") << u"COM0"_s << u"COM0"_s;
+        QTest::newRow("not a device: inside") << u"my-con.txt"_s << u"my-con.txt"_s;
     }
     void offeredName()
     {

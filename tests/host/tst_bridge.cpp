@@ -37,7 +37,12 @@ private Q_SLOTS:
                                         << u"Orvanta Global"_s;
         QTest::newRow("control byte") << QByteArray("a\nb") << u"download"_s
                                       << u"Orvanta Global"_s;
-        QTest::newRow("tab allowed") << QByteArray("a\tb") << u"a\tb"_s << u"a\tb"_s;
+        QTest::newRow("tab allowed, not in the name") << QByteArray("a\tb") << u"a_b"_s
+                                                      << u"a\tb"_s;
+        QTest::newRow("encoded line break") << QByteArray("a%0D%0Ab.bin") << u"a__b.bin"_s
+                                            << u"a\r\nb.bin"_s;
+        QTest::newRow("device name") << QByteArray("sub%2FCON.txt") << u"_CON.txt"_s
+                                     << u"sub/CON.txt"_s;
         QTest::newRow("stray percent") << QByteArray("100%25%zz%4") << u"100%%zz%4"_s
                                        << u"100%%zz%4"_s;
         QTest::newRow("UTF-8") << QByteArray("caff%C3%A8.bin") << u"caffè.bin"_s

@@ -26,7 +26,8 @@ private:
     };
 
     // Runs the program to its end (it must end by itself) with a private home and runtime folder.
-    static Outcome runProgram(const QString &home, const QString &platform, bool exitAfterPaint)
+    static Outcome runProgram(const QString &home, const QString &platform, bool exitAfterPaint,
+                              const QStringList &arguments = {})
     {
         QTemporaryDir runtime;
         QProcess process;
@@ -37,7 +38,7 @@ private:
         if (exitAfterPaint)
             env.insert(u"ORVANTA_EXIT_AFTER_FIRST_PAINT"_s, u"1"_s);
         process.setProcessEnvironment(env);
-        process.start(qEnvironmentVariable("ORV_TEST_BIN_DIR") + u"/orvanta-global"_s);
+        process.start(qEnvironmentVariable("ORV_TEST_BIN_DIR") + u"/orvanta-global"_s, arguments);
         if (!process.waitForFinished(30'000)) {
             process.kill();
             process.waitForFinished();
@@ -109,6 +110,40 @@ private Q_SLOTS:
         QVERIFY(outcome.standardError.startsWith("error while running Orvanta Global: "));
         QCOMPARE(outcome.standardError.count('\n'), 1);
         QVERIFY(outcome.standardError.endsWith('\n'));
+    }
+
+    // A server address the client would refuse is said on the command line and ends the
+    // program, instead of quietly using the built-in server.
+    void serverArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain HTTP to another machine")
+            << QStringList{u"--server"_s, u"http://example.com"_s} << false;
+        QTest::newRow("not HTTP") << QStringList{u"--server"_s, u"ftp://example.com"_s} << false;
+        QTest::newRow("no address") << QStringList{u"--server"_s} << false;
+        QTest::newRow("plain HTTP to this machine")
+            << QStringList{u"--server"_s, u"http://127.0.0.1:9"_s} << true;
+    }
+    void serverArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, accepted);
+        QTemporaryDir home;
+        const Outcome outcome = runProgram(home.path(), u"offscreen"_s, true, arguments);
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        if (accepted) {
+            QCOMPARE(outcome.exitCode, 0);
+            QCOMPARE(outcome.standardError, QByteArray());
+            return;
+        }
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY(outcome.standardError.startsWith("orvanta-global: --server "));
+        QVERIFY(outcome.standardError.contains("https://"));
+        QCOMPARE(outcome.standardError.count('\n'), 1);
+        QVERIFY(outcome.standardError.endsWith('\n'));
+        // Nothing was started: no store was created for the user.
+        QVERIFY(!QDir(home.path() + u"/.local/share/Orvanta"_s).exists());
     }
 
     void startsOnAGarbledStore()

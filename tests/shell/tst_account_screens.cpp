@@ -18,6 +18,7 @@
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/segmentedcontrol.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/idle.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtGui/QAccessible>
@@ -309,6 +310,45 @@ private Q_SLOTS:
         QVERIFY(signIn->errorBox()->isHidden());
     }
 
+    // Where no credential store can keep the tokens, "keep me signed in" cannot be promised:
+    // the box is cleared and disabled and the user reads why, whether the store was missing
+    // from the start or refused the first sign-in it was given.
+    void keepSignedInWithoutCredentialStore_data()
+    {
+        QTest::addColumn<bool>("missingAtStart");
+        QTest::newRow("missing at start") << true;
+        QTest::newRow("refuses a write later") << false;
+    }
+    void keepSignedInWithoutCredentialStore()
+    {
+        QFETCH(bool, missingAtStart);
+        const auto vault = std::make_shared<MemoryVault::Shared>();
+        vault->reachable = !missingAtStart;
+        orvtest::ShellServices services(m_server, u"en"_s, {}, false, vault);
+        ShellContext context = services.context();
+        SignInPage page(context);
+        TokenStore &tokens = services.client.state.tokens();
+        if (!missingAtStart) {
+            QVERIFY(page.keepBox()->isChecked());
+            QVERIFY(page.keepBox()->isEnabled());
+            QVERIFY(page.keepNotice()->isHidden());
+            vault->refuseWrites = true;
+            tokens.start(QJsonObject{{u"accessToken"_s, u"a"_s}, {u"refreshToken"_s, u"r"_s}},
+                         true);
+            QCoro::waitFor(tokens.waitUntilWritten());
+        }
+        QVERIFY(tokens.vaultUnavailable());
+        QVERIFY(!page.keepBox()->isChecked());
+        QVERIFY(!page.keepBox()->isEnabled());
+        QVERIFY(!page.keepNotice()->isHidden());
+        QCOMPARE(page.keepNotice()->text(),
+                 u"This computer has no credential store: you will be signed out when the "
+                 u"program closes."_s);
+        services.i18n.setLang(u"it"_s);
+        QCOMPARE(page.keepNotice()->text(), services.i18n.t(u"auth.keepUnavailable"_s));
+        QVERIFY(page.keepNotice()->text().startsWith(u"Questo computer"_s));
+    }
+
     void missingServer_data()
     {
         QTest::addColumn<QString>("address");
@@ -338,7 +378,7 @@ private Q_SLOTS:
             QVERIFY(s.error()->isVisible());
             QCOMPARE(s.error()->text(), u"Set the server address to continue."_s);
             QVERIFY(!s.submit()->isLoading());
-            QTest::qWait(0);
+            QVERIFY(orvtest::waitUntilIdle([&] { return s.services.client.network.pending(); }));
             QCOMPARE(s.authPosts(), 0);
         } else {
             QTRY_VERIFY(s.error()->isVisible());
@@ -378,7 +418,7 @@ private Q_SLOTS:
         if (!enabled) {
             // Enter does not get round the disabled button.
             QTest::keyClick(password, Qt::Key_Return);
-            QTest::qWait(0);
+            QVERIFY(orvtest::waitUntilIdle([&] { return s.services.client.network.pending(); }));
             QCOMPARE(s.authPosts(), 0);
             QTest::keyClicks(password, u"a"_s);
             QVERIFY(s.submit()->isEnabled());
@@ -548,7 +588,7 @@ private Q_SLOTS:
         QCOMPARE(field->error(), problem);
         QCOMPARE(QApplication::focusWidget(), edit);
         QVERIFY(!s.submit()->isLoading());
-        QTest::qWait(0);
+        QVERIFY(orvtest::waitUntilIdle([&] { return s.services.client.network.pending(); }));
         QCOMPARE(s.authPosts(), 0);
         // Editing the field clears its problem.
         QTest::keyClicks(edit, u"x"_s);

@@ -4,6 +4,7 @@
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/modal.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/idle.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QAccessible>
@@ -404,7 +405,7 @@ private Q_SLOTS:
         test::AnnouncementLog log;
         ui::AlertBox box(ui::AlertBox::Tone::Error, u"Hidden"_s);
         box.setText(u"Still hidden"_s);
-        QCoreApplication::processEvents(); // runs the coalescing step
+        QVERIFY(orvtest::waitUntilIdle()); // the coalescing step has run
         QCOMPARE(log.count(&box), 0);
     }
 

@@ -7,6 +7,7 @@
 #include "shell/form/formmodel.h"
 #include "shell/ui/listfield.h"
 #include "shell/ui/livetexts.h"
+#include "tests/support/idle.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -150,8 +151,7 @@ private Q_SLOTS:
         form->submit(failAfter(latch), [&] { ++calls; }, [&](std::exception_ptr) { ++calls; });
         form.reset();
         latch.open();
-        QTest::qWait(0);
-        QCoreApplication::processEvents();
+        QVERIFY(orvtest::waitUntilIdle());
         QCOMPARE(calls, 0);
     }
 

@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTRY_VERIFY(modal->isOpen());
         const QImage frame = shoot(page.get(), QSize(1100, 720), u"ui-dialog.png"_s);
         // The backdrop dims the page: its corner is darker than the page background.
-        QVERIFY(qGray(frame.pixel(2, 2)) <= qGray(theme::kBackground));
+        QVERIFY(qGray(frame.pixel(2, 2)) < qGray(theme::kBackground));
     }
 };
 

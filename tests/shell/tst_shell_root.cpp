@@ -3,16 +3,20 @@
 #include "shell/screens/notfoundpage.h"
 #include "shell/screens/offlinescreen.h"
 #include "shell/screens/splashscreen.h"
+#include "shell/feedback/confirmdialog.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/feedback/toaststack.h"
 #include "shell/services/liveupdates.h"
 #include "shell/shellroot.h"
 #include "shell/ui/button.h"
+#include "shell/ui/modal.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/idle.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 using namespace Qt::StringLiterals;
@@ -262,7 +266,13 @@ private Q_SLOTS:
                 ConfirmRequest{{}, u"Accettare il preventivo di 120 crediti?"_s, {}, true});
         };
         auto task = ask();
-        QTest::qWait(60);
+        // Shot once the dialog is open and has moved the focus into itself.
+        const auto focused = [&s] {
+            const ui::Modal *modal = s.root->confirmDialog()->modal();
+            QWidget *focus = QApplication::focusWidget();
+            return modal && modal->isOpen() && focus && (focus == modal || modal->isAncestorOf(focus));
+        };
+        QTRY_VERIFY(focused());
         save(s.root.get(), u"confirm"_s + suffix);
         s.services.feedback.answer(false);
     }
@@ -283,8 +293,9 @@ private Q_SLOTS:
         s.services.session.start();
         s.open();
         QCOMPARE(s.root->area(), Area::Splash);
+        // Each read runs to its failure before the clock moves on to the next retry.
         for (int i = 0; i < 20 && s.root->area() == Area::Splash; ++i) {
-            QTest::qWait(50);
+            QVERIFY(orvtest::waitUntilIdle([&s] { return s.services.client.network.pending(); }));
             clock->advance(1000);
         }
         QTRY_COMPARE(s.root->area(), Area::Offline);

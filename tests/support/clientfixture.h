@@ -7,18 +7,29 @@
 #include "tests/devserver/serverclient.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 #include <memory>
 
 namespace orvtest {
 
-// A network manager that remembers every request it sends ("GET /api/me").
+// A network manager that remembers every request it sends ("GET /api/me") and knows whether
+// any of their replies is still running.
 class RecordingNetwork final : public QNetworkAccessManager {
 public:
     QStringList sent;
 
     [[nodiscard]] int count(const QString &line) const { return int(sent.count(line)); }
+    [[nodiscard]] bool pending() const
+    {
+        for (const QPointer<QNetworkReply> &reply : m_replies) {
+            if (reply && !reply->isFinished())
+                return true;
+        }
+        return false;
+    }
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
@@ -35,8 +46,14 @@ protected:
             }
         }
         sent << QString::fromLatin1(verb) + u' ' + request.url().path();
-        return QNetworkAccessManager::createRequest(op, request, body);
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, body);
+        m_replies.removeIf([](const QPointer<QNetworkReply> &old) { return old.isNull(); });
+        m_replies << reply;
+        return reply;
     }
+
+private:
+    QList<QPointer<QNetworkReply>> m_replies;
 };
 
 // Remembers what it was asked to save instead of showing a dialog.
@@ -63,8 +80,11 @@ public:
 
 // One client (state, network, API client) pointed at a local server.
 struct Client {
-    explicit Client(const ServerProcess &server)
-        : state(dir.path(), std::make_unique<MemoryVault>(), QStringLiteral("it"))
+    // `vault`: the credential store, shared with another LocalState on `dir` to play a second
+    // running copy.
+    explicit Client(const ServerProcess &server,
+                    std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>())
+        : state(dir.path(), std::make_unique<MemoryVault>(std::move(vault)), QStringLiteral("it"))
         , api(network, state.tokens(), state.prefs())
     {
         QCoro::waitFor(state.tokens().load());

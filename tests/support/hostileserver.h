@@ -9,13 +9,14 @@
 namespace orvtest {
 
 // An HTTP server inside the test for the faults the local server cannot produce: an answer that
-// never ends, or one the test trickles out piece by piece. Every request gets `head` (status line
-// and headers, blank line included); then an endless body is written as fast as the client takes
-// it, or a held one only when the test calls trickle(). Counts the body bytes it wrote and
+// never ends, one the test trickles out piece by piece, or one that stops where the test says.
+// Every request gets `head` (status line and headers, blank line included); then an endless body
+// is written as fast as the client takes it, a held one only when the test calls trickle(), or
+// `given` at once, after which the server hangs up. Counts the body bytes it wrote and
 // notices the client hanging up. UI thread only.
 class HostileServer final {
 public:
-    enum class Body { Endless, Held };
+    enum class Body { Endless, Held, Given };
 
     static QByteArray chunkedHead(const QByteArray &status = "200 OK")
     {
@@ -53,6 +54,9 @@ public:
             writeBody(m_socket, bytes);
     }
 
+    // The body of Body::Given.
+    QByteArray given;
+
     // Requests whose head was answered, body bytes written, and whether the client hung up.
     int answered = 0;
     qint64 bodyBytes = 0;
@@ -77,6 +81,10 @@ private:
             socket->write(m_head);
             if (m_body == Body::Endless)
                 pump(socket);
+            if (m_body == Body::Given) {
+                writeBody(socket, given);
+                socket->disconnectFromHost();
+            }
         });
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
             if (m_body == Body::Endless)

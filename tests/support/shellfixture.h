@@ -18,11 +18,13 @@ namespace orvtest {
 
 // The client's services in their start-up order, pointed at a local server (or at none), for
 // tests of screens and of the shell. The session is started unless `startSession` is false (to
-// store tokens first); `lang` is the interface language.
+// store tokens first); `lang` is the interface language; `vault` the credential store.
 struct ShellServices {
     explicit ShellServices(const ServerProcess &server, const QString &lang = QStringLiteral("it"),
-                           std::shared_ptr<orv::Clock> clockIn = {}, bool startSession = true)
-        : client(server)
+                           std::shared_ptr<orv::Clock> clockIn = {}, bool startSession = true,
+                           std::shared_ptr<MemoryVault::Shared> vault =
+                               std::make_shared<MemoryVault::Shared>())
+        : client(server, std::move(vault))
         , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemClock>())
         , cache(clock)
         , i18n(client.state.prefs())

@@ -65,7 +65,8 @@ private Q_SLOTS:
         const QJsonObject english = readJson(u"en.json"_s);
         const QJsonObject italian = readJson(u"it.json"_s);
         // The 396 texts of the tables, plus the client's own additions named here.
-        static const QStringList additions{u"top.moreEvents"_s};
+        static const QStringList additions{u"top.moreEvents"_s, u"auth.keepUnavailable"_s,
+                                           u"common.saveFailed"_s};
         QCOMPARE(english.size(), 396 + additions.size());
         for (const QString &key : additions)
             QVERIFY2(english.contains(key), qPrintable(key));
@@ -98,7 +99,7 @@ private Q_SLOTS:
         const QJsonObject labels = readJson(u"labels.json"_s);
         QCOMPARE(labels.value("states"_L1).toObject().size(), 42);
         QCOMPARE(labels.value("events"_L1).toObject().size(), 33);
-        QCOMPARE(labels.value("errors"_L1).toObject().value("en"_L1).toObject().size(), 47);
+        QCOMPARE(labels.value("errors"_L1).toObject().value("en"_L1).toObject().size(), 48);
     }
 
     void texts_data()
@@ -369,6 +370,8 @@ private Q_SLOTS:
         QTest::newRow("email") << u"email"_s << u"Invalid email address."_s;
         QTest::newRow("network") << u"network"_s
             << u"Server unreachable. Check your connection and retry."_s;
+        QTest::newRow("certificate") << u"certificate"_s
+            << u"The server's certificate is not trusted. Check the server address."_s;
         QTest::newRow("rate_limit") << u"rate_limit"_s
             << u"Too many requests. Wait a few seconds and retry."_s;
         QTest::newRow("cancelled") << u"cancelled"_s << u"Transfer cancelled."_s;
