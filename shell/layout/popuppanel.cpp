@@ -46,8 +46,9 @@ QList<QWidget *> PopupPanel::entries() const
 
 void PopupPanel::onFocusChanged(QWidget *now)
 {
-    // No focus at all (another window became active) is no reason to close.
-    if (!isVisible() || !now || now == this || isAncestorOf(now))
+    // No focus at all (another window became active) is no reason to close, and a press on the
+    // anchor focuses it before the anchor toggles the panel itself.
+    if (!isVisible() || !now || now == this || now == m_anchor || isAncestorOf(now))
         return;
     close();
 }

@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         const QJsonObject english = readJson(u"en.json"_s);
         const QJsonObject italian = readJson(u"it.json"_s);
-        QCOMPARE(english.size(), 396);
+        QCOMPARE(english.size(), 403);
         const QStringList englishKeys = english.keys();
         QCOMPARE(englishKeys, italian.keys());
 
