@@ -195,6 +195,22 @@ QSet<QString> translatedTexts()
     return texts;
 }
 
+// The English texts that read differently in Italian: heard in Italian, they were never
+// translated.
+QSet<QString> englishOnlyTexts()
+{
+    const QHash<QString, QString> it = catalogue(u"it"_s);
+    const QHash<QString, QString> en = catalogue(u"en"_s);
+    const QList<QString> italian = it.values();
+    const QSet<QString> italianTexts(italian.cbegin(), italian.cend());
+    QSet<QString> texts;
+    for (auto i = en.cbegin(); i != en.cend(); ++i) {
+        if (it.value(i.key()) != i.value() && !italianTexts.contains(i.value()))
+            texts.insert(i.value());
+    }
+    return texts;
+}
+
 struct Spoken {
     QString name;
     QString description;
@@ -297,6 +313,14 @@ private Q_SLOTS:
         const QStringList unnamedIt = unnamedControls(h.top());
         QVERIFY2(unnamedIt.isEmpty(), qPrintable(u"unnamed (it): "_s + unnamedIt.join(u", "_s)));
         const QHash<QWidget *, Spoken> before = hear(h.top());
+        static const QSet<QString> english = englishOnlyTexts();
+        QStringList untranslated;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (english.contains(it->name) || english.contains(it->description))
+                untranslated << describe(it.key()) + u" \""_s + it->name + u"\" / \""_s
+                                    + it->description + u'"';
+        }
+        QVERIFY2(untranslated.isEmpty(), qPrintable(u"English in Italian: "_s + untranslated.join(u", "_s)));
 
         h.services.i18n.setLang(u"en"_s);
         QCoreApplication::processEvents();
