@@ -139,11 +139,20 @@ void ShellRoot::refresh()
 
 void ShellRoot::showArea(Area area)
 {
-    if (area != Area::SignedIn)
-        leaveSignedInArea();
+    // The area being left is removed only once the new one is current: a stacked layout that
+    // loses its current page shows its neighbour in its place and hands it the focus, which put
+    // the offline screen up for an instant at every sign-in and sign-out.
+    QList<QWidget *> leaving;
+    if (area != Area::SignedIn && m_main) {
+        leaving << m_main;
+        m_live->setSource(nullptr);
+        m_areaServices = {};
+        m_main = nullptr;
+        m_signedInPath.clear();
+        ++m_buildSerial;
+    }
     if (area != Area::Account && m_account) {
-        m_account->deleteLater();
-        m_stack->removeWidget(m_account);
+        leaving << m_account;
         m_account = nullptr;
     }
     switch (area) {
@@ -167,6 +176,11 @@ void ShellRoot::showArea(Area area)
         m_stack->setCurrentWidget(m_main);
         break;
     case Area::None: break;
+    }
+    for (QWidget *widget : std::as_const(leaving)) {
+        m_stack->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
     }
     const bool changed = m_area != area;
     m_area = area;
@@ -217,17 +231,5 @@ void ShellRoot::buildScreen(quint64 serial, const Route &route)
     Q_EMIT screenChanged();
 }
 
-void ShellRoot::leaveSignedInArea()
-{
-    if (!m_main)
-        return;
-    m_live->setSource(nullptr);
-    m_areaServices = {};
-    m_stack->removeWidget(m_main);
-    m_main->deleteLater();
-    m_main = nullptr;
-    m_signedInPath.clear();
-    ++m_buildSerial;
-}
 
 } // namespace orv

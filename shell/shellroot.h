@@ -74,7 +74,6 @@ private:
     void showAccountScreen(Screen screen);
     void showSignedInScreen(const Route &route);
     void buildScreen(quint64 serial, const Route &route);
-    void leaveSignedInArea();
     void startAreaServices();
 
     ShellContext &m_context;

@@ -7,9 +7,13 @@
 #include "realtime/feed/realtimeprovider.h"
 #include "shell/layout/popuppanel.h"
 #include "shell/navigation.h"
+#include "shell/ui/focusring.h"
 #include "shell/ui/iconbutton.h"
+#include "shell/ui/keyboard.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -44,6 +48,12 @@ public:
     QSize sizeHint() const override { return {kPanelWidth - 16, m_detail.isEmpty() ? 40 : 52}; }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!ui::clickOnEnter(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -73,6 +83,8 @@ protected:
                              QFontMetrics(detailFont).height()),
                        Qt::AlignLeft | Qt::AlignVCenter, m_detail);
         }
+        if (ui::showsFocusRing(this))
+            ui::paintFocusRing(p, QRectF(rect()), theme::kRadiusMedium);
     }
 
 private:
@@ -110,8 +122,10 @@ NotificationMenu::NotificationMenu(RealtimeProvider &realtime, I18nProvider &i18
     , m_status(new QLabel(m_panel))
     , m_rows(new QWidget)
     , m_rowsLayout(new QVBoxLayout(m_rows))
+    , m_texts(new ui::LiveTexts(i18n, this))
 {
     setObjectName(u"notification-menu"_s);
+    setFocusProxy(m_button);
     m_button->setObjectName(u"notifications"_s);
     m_panel->setObjectName(u"notification-panel"_s);
     auto *own = new QHBoxLayout(this);
@@ -132,6 +146,10 @@ NotificationMenu::NotificationMenu(RealtimeProvider &realtime, I18nProvider &i18
     layout->addLayout(header);
 
     auto *scroll = new RowList(m_panel);
+    scroll->setObjectName(u"notification-list"_s);
+    // The rows are the Tab stops; the list scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    m_texts->accessibleName(scroll, u"top.notifications"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -158,15 +176,14 @@ NotificationMenu::NotificationMenu(RealtimeProvider &realtime, I18nProvider &i18
         if (m_panel->isOpen())
             rebuildPanel();
     });
-    connect(&m_realtime, &RealtimeProvider::connectedChanged, this, [this] {
-        if (m_panel->isOpen())
-            rebuildPanel();
-    });
+    connect(&m_realtime, &RealtimeProvider::connectedChanged, this, &NotificationMenu::refreshStatus);
+    // Closed, the panel keeps its rows in the widget tree: they follow the language too.
     connect(&m_i18n, &I18nProvider::languageChanged, this, [this] {
         refreshButton();
-        if (m_panel->isOpen())
-            rebuildPanel();
+        rebuildPanel();
     });
+    m_texts->text(m_title, u"top.notifications"_s);
+    refreshStatus();
     refreshButton();
 }
 
@@ -183,13 +200,6 @@ void NotificationMenu::refreshButton()
 
 void NotificationMenu::rebuildPanel()
 {
-    m_title->setText(m_i18n.t(u"top.notifications"_s));
-    const bool live = m_realtime.connected();
-    // The words stay the same in both languages; the tooltip explains them.
-    m_status->setText(live ? u"● Live"_s : u"● Sync"_s);
-    m_status->setToolTip(m_i18n.t(live ? u"top.live"_s : u"top.polling"_s));
-    theme::setTextColour(m_status, live ? theme::kSuccess : theme::kTextMuted);
-
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -232,6 +242,17 @@ void NotificationMenu::rebuildPanel()
     if (auto *list = m_panel->findChild<QScrollArea *>())
         list->updateGeometry();
     m_panel->adjustSize();
+}
+
+void NotificationMenu::refreshStatus()
+{
+    const bool live = m_realtime.connected();
+    // The words stay the same in both languages; the tooltip and the description explain them.
+    m_status->setText(live ? u"● Live"_s : u"● Sync"_s);
+    theme::setTextColour(m_status, live ? theme::kSuccess : theme::kTextMuted);
+    const QString key = live ? u"top.live"_s : u"top.polling"_s;
+    m_texts->toolTip(m_status, key);
+    m_texts->accessibleDescription(m_status, key);
 }
 
 void NotificationMenu::go(const QString &address)

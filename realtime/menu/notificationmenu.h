@@ -14,12 +14,15 @@ class RealtimeProvider;
 
 namespace ui {
 class IconButton;
-}
+class LiveTexts;
+} // namespace ui
 
 // The header's notification menu: a bell (ringing while some job has unread updates, with their
 // number as a badge) that opens a panel with the Live/Sync mark, the row of unread jobs, and the
 // events of this run, newest first, each leading to its job. Choosing a row closes the panel;
-// so do a press outside it and Escape. UI thread only; the services outlive it.
+// so do a press outside it, Escape and the focus leaving it; the keyboard moves through the rows
+// with Tab or the arrows. Texts and descriptions follow the language. UI thread only; the
+// services outlive it.
 class NotificationMenu final : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,7 @@ public:
 
 private:
     void refreshButton();
+    void refreshStatus();
     void rebuildPanel();
     void go(const QString &address);
 
@@ -43,6 +47,7 @@ private:
     QLabel *m_status;
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
+    ui::LiveTexts *m_texts;
 };
 
 } // namespace orv

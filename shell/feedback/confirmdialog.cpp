@@ -3,6 +3,7 @@
 #include "core/i18n/i18nprovider.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/ui/button.h"
+#include "shell/ui/iconbutton.h"
 #include "shell/ui/modal.h"
 #include "shell/ui/theme.h"
 
@@ -39,6 +40,7 @@ void ConfirmDialog::open()
     m_modal = modal;
     modal->setObjectName(u"confirm-dialog"_s);
     modal->setTitle(request->title.isEmpty() ? m_i18n.t(u"app.name"_s) : request->title);
+    modal->closeButton()->setLabel(m_i18n.t(u"common.close"_s));
     auto *message = new QLabel(request->message);
     message->setObjectName(u"confirm-message"_s);
     message->setTextFormat(Qt::PlainText);

@@ -23,10 +23,40 @@ int FeedbackProvider::show(Toast toast, int durationMs)
     }
     m_toasts.append(toast);
     const int id = toast.id;
-    m_timers[id] = m_clock.start(durationMs, [this, id] { dismiss(id); });
+    m_timers[id].remainingMs = durationMs;
+    startCountdown(id);
     Q_EMIT toastsChanged();
     Q_EMIT toastShown(toast);
     return id;
+}
+
+void FeedbackProvider::startCountdown(int id)
+{
+    Countdown &countdown = m_timers[id];
+    countdown.startedAt = m_clock.now();
+    countdown.timer = m_clock.start(countdown.remainingMs, [this, id] { dismiss(id); });
+}
+
+void FeedbackProvider::hold(int id, bool held)
+{
+    const auto it = m_timers.find(id);
+    if (it == m_timers.end() || it->second.held == held)
+        return;
+    Countdown &countdown = it->second;
+    countdown.held = held;
+    if (held) {
+        countdown.remainingMs =
+            qMax<qint64>(0, countdown.remainingMs - (m_clock.now() - countdown.startedAt));
+        countdown.timer.reset();
+    } else {
+        startCountdown(id);
+    }
+}
+
+bool FeedbackProvider::isHeld(int id) const
+{
+    const auto it = m_timers.find(id);
+    return it != m_timers.end() && it->second.held;
 }
 
 int FeedbackProvider::success(const QString &title, const QString &body)

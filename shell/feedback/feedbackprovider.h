@@ -43,7 +43,8 @@ struct ConfirmRequest {
 //
 // Toasts are numbered from 1; at most four are listed (the three most recent before a new one,
 // then the new one) and each is removed by number when its duration has passed (timers of the
-// given clock). One confirmation is open at a time: a new request answers an open one with false
+// given clock). A held toast (one the user is reading or working with: hovered, or holding the
+// keyboard focus) keeps the time it had left until it is let go. One confirmation is open at a time: a new request answers an open one with false
 // before it opens. UI thread only; the clock must outlive the provider.
 class FeedbackProvider final : public QObject {
     Q_OBJECT
@@ -64,6 +65,10 @@ public:
              std::optional<ToastAction> action = std::nullopt);
     // Removes a toast; one already gone is ignored.
     void dismiss(int id);
+    // Stops (`held`) or restarts the toast's countdown with the time it had left; a toast
+    // already gone is ignored.
+    void hold(int id, bool held);
+    [[nodiscard]] bool isHeld(int id) const;
     // Runs the toast's action, then removes it.
     void runAction(int id);
     // Oldest first.
@@ -86,8 +91,16 @@ Q_SIGNALS:
 
 private:
     Clock &m_clock;
+    struct Countdown {
+        qint64 remainingMs = 0;
+        qint64 startedAt = 0;
+        bool held = false;
+        std::unique_ptr<ClockTimer> timer;
+    };
+    void startCountdown(int id);
+
     QList<Toast> m_toasts;
-    std::map<int, std::unique_ptr<ClockTimer>> m_timers;
+    std::map<int, Countdown> m_timers;
     int m_counter = 0;
     std::optional<ConfirmRequest> m_open;
     quint64 m_serial = 0;

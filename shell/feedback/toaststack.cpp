@@ -5,11 +5,17 @@
 #include "shell/ui/button.h"
 #include "shell/ui/icon.h"
 #include "shell/ui/iconbutton.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtGui/QAccessible>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
@@ -41,16 +47,20 @@ QString toneIcon(Toast::Tone tone)
     return u"info"_s;
 }
 
-// One toast: a raised card with a coloured edge in its tone.
+// One toast: a raised card with a coloured edge in its tone. It holds its toast's countdown
+// while the pointer is over it or the keyboard focus is inside it.
 class ToastCard final : public QFrame {
 public:
-    ToastCard(const Toast &toast, FeedbackProvider &feedback, const QString &closeLabel,
+    ToastCard(const Toast &toast, FeedbackProvider &feedback, ui::LiveTexts &liveTexts,
               QWidget *parent)
         : QFrame(parent)
+        , m_feedback(feedback)
+        , m_id(toast.id)
         , m_tone(toast.tone)
     {
         setObjectName(u"toast-%1"_s.arg(toast.id));
         setAttribute(Qt::WA_StyledBackground, false);
+        setAttribute(Qt::WA_Hover);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(theme::kSpace4 + 3, theme::kSpace3, theme::kSpace2,
                                 theme::kSpace3);
@@ -94,9 +104,11 @@ public:
         }
         row->addLayout(texts, 1);
 
-        auto *close = new ui::IconButton(u"close"_s, closeLabel, this);
+        auto *close = new ui::IconButton(u"close"_s, {}, this);
         close->setObjectName(u"toast-close"_s);
         close->setButtonSize(ui::IconButton::Size::Small);
+        I18nProvider *i18n = &liveTexts.i18n();
+        liveTexts.bind(close, u"label"_s, [close, i18n] { close->setLabel(i18n->t(u"common.close"_s)); });
         const int id = toast.id;
         connect(close, &QAbstractButton::clicked, &feedback, [&feedback, id] { feedback.dismiss(id); });
         row->addWidget(close, 0, Qt::AlignTop);
@@ -104,7 +116,24 @@ public:
         setAccessibleName(toast.body.isEmpty() ? toast.title : toast.title + u". "_s + toast.body);
     }
 
+    [[nodiscard]] int id() const { return m_id; }
+
+    void setFocusInside(bool inside)
+    {
+        m_focusInside = inside;
+        m_feedback.hold(m_id, m_focusInside || m_hovered);
+    }
+
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+            m_hovered = event->type() == QEvent::HoverEnter;
+            m_feedback.hold(m_id, m_focusInside || m_hovered);
+        }
+        return QFrame::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -120,8 +149,39 @@ protected:
     }
 
 private:
+    FeedbackProvider &m_feedback;
+    int m_id;
     Toast::Tone m_tone;
+    bool m_hovered = false;
+    bool m_focusInside = false;
 };
+
+// A toast is an alert to assistive tools, so that a screen reader announces it on its own.
+class ToastAccessible final : public QAccessibleWidget {
+public:
+    explicit ToastAccessible(QWidget *card)
+        : QAccessibleWidget(card, QAccessible::AlertMessage)
+    {
+    }
+};
+
+QList<ToastCard *> cardsOf(const QWidget *stack)
+{
+    QList<ToastCard *> cards;
+    for (QObject *child : stack->children()) {
+        if (auto *card = dynamic_cast<ToastCard *>(child))
+            cards.append(card);
+    }
+    return cards;
+}
+
+QAccessibleInterface *toastFactory(const QString &, QObject *object)
+{
+    // The card has no meta-object of its own: the key is its base class's.
+    if (auto *card = dynamic_cast<ToastCard *>(object))
+        return new ToastAccessible(card);
+    return nullptr;
+}
 
 } // namespace
 
@@ -129,8 +189,15 @@ ToastStack::ToastStack(FeedbackProvider &feedback, I18nProvider &i18n, QWidget *
     : QWidget(host)
     , m_feedback(feedback)
     , m_i18n(i18n)
+    , m_texts(new ui::LiveTexts(i18n, this))
     , m_column(new QVBoxLayout(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&toastFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+
     setObjectName(u"toasts"_s);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(theme::kSpace2);
@@ -141,6 +208,7 @@ ToastStack::ToastStack(FeedbackProvider &feedback, I18nProvider &i18n, QWidget *
             toast.body.isEmpty() ? toast.title : toast.title + u". "_s + toast.body;
         ui::Announcer::announce(this, text, ui::Announcer::Politeness::Polite);
     });
+    connect(qApp, &QApplication::focusChanged, this, &ToastStack::followFocus);
     rebuild();
 }
 
@@ -156,35 +224,70 @@ bool ToastStack::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void ToastStack::followFocus(QWidget *old, QWidget *now)
+{
+    // Where the focus came from when it entered the toasts: it goes back there when the toast
+    // holding it closes.
+    if (now && isAncestorOf(now) && !(old && isAncestorOf(old)))
+        m_returnFocus = old;
+    for (ToastCard *card : cardsOf(this))
+        card->setFocusInside(now && card->isAncestorOf(now));
+}
+
 void ToastStack::rebuild()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    QSet<int> current;
+    for (const Toast &toast : m_feedback.toasts())
+        current.insert(toast.id);
+
+    // Cards of toasts still listed stay as they are, so a toast the user is working with keeps
+    // its focus when another one comes or goes.
+    bool focusLost = false;
+    QHash<int, ToastCard *> kept;
+    for (ToastCard *card : cardsOf(this)) {
+        if (current.contains(card->id())) {
+            kept.insert(card->id(), card);
+            continue;
+        }
+        focusLost = focusLost || card->isAncestorOf(QApplication::focusWidget());
+        m_column->removeWidget(card);
+        // Out of the stack at once (the focus it held is put back below), deleted later: this
+        // may run inside one of its buttons' clicks.
+        card->setParent(nullptr);
+        card->deleteLater();
     }
-    const QString closeLabel = m_i18n.t(u"common.close"_s);
-    const int width = qMin(kToastWidth, parentWidget()->width() - 2 * kMargin);
     for (const Toast &toast : m_feedback.toasts()) {
-        auto *card = new ToastCard(toast, m_feedback, closeLabel, this);
-        card->setFixedWidth(qMax(200, width));
+        if (kept.contains(toast.id))
+            continue;
+        auto *card = new ToastCard(toast, m_feedback, *m_texts, this);
         m_column->addWidget(card);
         // Shown now rather than on the layout's next turn, so the size below counts it.
         card->show();
     }
     setVisible(!m_feedback.toasts().isEmpty());
     place();
+    if (focusLost) {
+        QWidget *back = m_returnFocus;
+        if (back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            parentWidget()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ToastStack::place()
 {
+    const int width = qMax(200, qMin(kToastWidth, parentWidget()->width() - 2 * kMargin));
+    for (ToastCard *card : cardsOf(this))
+        card->setFixedWidth(width);
     // The cards may not be polished yet; the layout's own hint already knows their size.
     m_column->invalidate();
     resize(m_column->sizeHint());
     const QSize area = parentWidget()->size();
     if (isTopCentre())
-        move((area.width() - width()) / 2, kMargin);
+        move((area.width() - this->width()) / 2, kMargin);
     else
-        move(area.width() - width() - 2 * kMargin, area.height() - height() - 2 * kMargin);
+        move(area.width() - this->width() - 2 * kMargin, area.height() - height() - 2 * kMargin);
     raise();
 }
 

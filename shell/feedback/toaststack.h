@@ -2,6 +2,7 @@
 
 #include "shell/feedback/feedbackprovider.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 class QVBoxLayout;
@@ -10,10 +11,17 @@ namespace orv {
 
 class I18nProvider;
 
+namespace ui {
+class LiveTexts;
+}
+
 // Draws the feedback provider's toasts over `host` (the window's root widget): stacked at the
 // top centre on narrow windows and at the bottom right on wide ones, newest last. Each toast has
 // its tone's icon and colour, the title in bold, the body, the action as a text button and a
-// close button; a new toast is announced politely. Lives as a child of `host`.
+// close button; a new toast is announced politely and presents itself to assistive tools as an
+// alert. A toast keeps its countdown while the pointer is over it or the focus is inside it; when
+// it closes with the focus inside, the focus goes back where it was before it entered the toasts.
+// Cards stay as they are while their toast is listed. Lives as a child of `host`.
 class ToastStack final : public QWidget {
     Q_OBJECT
 public:
@@ -31,10 +39,13 @@ protected:
 private:
     void rebuild();
     void place();
+    void followFocus(QWidget *old, QWidget *now);
 
     FeedbackProvider &m_feedback;
     I18nProvider &m_i18n;
+    ui::LiveTexts *m_texts;
     QVBoxLayout *m_column;
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace orv

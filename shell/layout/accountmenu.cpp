@@ -4,6 +4,7 @@
 #include "shell/layout/popuppanel.h"
 #include "shell/ui/button.h"
 #include "shell/ui/focusring.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/rule.h"
 #include "shell/ui/theme.h"
 
@@ -14,6 +15,12 @@
 using namespace Qt::StringLiterals;
 
 namespace orv {
+
+namespace {
+
+constexpr qreal kRingRoom = 4;
+
+} // namespace
 
 AccountMenu::AccountMenu(QWidget *parent)
     : QAbstractButton(parent)
@@ -31,10 +38,8 @@ AccountMenu::AccountMenu(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_panel->setObjectName(u"account-panel"_s);
     connect(this, &QAbstractButton::clicked, m_panel, &PopupPanel::toggle);
-    connect(m_panel, &PopupPanel::opened, this, [this] {
-        if (!m_items.isEmpty())
-            m_items.constFirst()->setFocus(Qt::PopupFocusReason);
-    });
+    connect(m_panel, &PopupPanel::opened, this, qOverload<>(&QWidget::update));
+    connect(m_panel, &PopupPanel::closed, this, qOverload<>(&QWidget::update));
 
     QVBoxLayout *layout = m_panel->contentLayout();
     auto *who = new QVBoxLayout;
@@ -105,6 +110,27 @@ void AccountMenu::setItems(const QList<NavItem> &items, const QStringList &label
     }
     for (qsizetype i = 0; i < m_items.size(); ++i)
         m_items.at(i)->setLabel(labels.value(i));
+    // The items are made after Sign out: the tab order follows what the panel shows instead.
+    QWidget *previous = nullptr;
+    for (QWidget *entry : entries()) {
+        if (previous)
+            QWidget::setTabOrder(previous, entry);
+        previous = entry;
+    }
+}
+
+QList<QWidget *> AccountMenu::entries() const
+{
+    QList<QWidget *> all(m_items.cbegin(), m_items.cend());
+    all.append(m_signOut);
+    return all;
+}
+
+void AccountMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (ui::clickOnEnter(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 void AccountMenu::setSignOutLabel(const QString &label)
@@ -122,7 +148,9 @@ void AccountMenu::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
+    // Room around the disc for the focus ring, with a dark gap so the ring never merges into the
+    // gradient.
+    const QRectF circle = QRectF(rect()).adjusted(kRingRoom, kRingRoom, -kRingRoom, -kRingRoom);
     p.setPen(Qt::NoPen);
     p.setBrush(theme::primaryGradient(circle.left(), circle.width()));
     p.setOpacity(underMouse() || m_panel->isOpen() ? 1.0 : 0.9);
@@ -131,8 +159,13 @@ void AccountMenu::paintEvent(QPaintEvent *)
     p.setPen(theme::colour(theme::kTextOnAccent));
     p.setFont(theme::font(theme::kFontSmall, QFont::Bold));
     p.drawText(circle, Qt::AlignCenter, m_initials);
-    if (ui::showsFocusRing(this))
-        ui::paintFocusRing(p, QRectF(rect()), width() / 2.0);
+    if (ui::showsFocusRing(this)) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(theme::colour(theme::kBackground), 2));
+        p.drawEllipse(circle.adjusted(-1, -1, 1, 1));
+        p.setPen(QPen(theme::colour(theme::kFocusRing), 2));
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 } // namespace orv

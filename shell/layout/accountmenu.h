@@ -18,7 +18,8 @@ class Button;
 
 // The header's account menu: a round button with the user's initials that opens a panel with
 // the name, the e-mail, optionally the balance, the account items and Sign out. Choosing an item
-// closes the panel; so do a press outside it and Escape.
+// closes the panel; so do a press outside it, Escape and the focus leaving it. Every entry (the
+// items, then Sign out) is reached with Tab, the arrows, Home and End. Enter and Space open it.
 class AccountMenu final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -37,6 +38,9 @@ public:
     [[nodiscard]] PopupPanel *panel() const { return m_panel; }
     [[nodiscard]] QList<NavButton *> itemButtons() const { return m_items; }
     [[nodiscard]] QLabel *balanceLabel() const { return m_balance; }
+    [[nodiscard]] ui::Button *signOutButton() const { return m_signOut; }
+    // The panel's entries in the order they are shown: the items, then Sign out.
+    [[nodiscard]] QList<QWidget *> entries() const;
 
     QSize sizeHint() const override { return {36, 36}; }
 
@@ -46,6 +50,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_initials;

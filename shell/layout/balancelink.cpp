@@ -1,6 +1,7 @@
 #include "shell/layout/balancelink.h"
 
 #include "shell/ui/focusring.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QPainter>
@@ -101,6 +102,13 @@ void BalanceLink::paintEvent(QPaintEvent *)
     }
     if (ui::showsFocusRing(this))
         ui::paintFocusRing(p, QRectF(rect()), theme::kRadiusMedium);
+}
+
+void BalanceLink::keyPressEvent(QKeyEvent *event)
+{
+    if (ui::clickOnEnter(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace orv

@@ -79,6 +79,8 @@ Drawer::Drawer(QWidget *parent)
     outer->addLayout(who);
 
     auto *scroll = new QScrollArea(m_panel);
+    // The items are the Tab stops; the list scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

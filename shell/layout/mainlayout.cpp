@@ -13,9 +13,12 @@
 #include "shell/ui/button.h"
 #include "shell/ui/focusring.h"
 #include "shell/ui/iconbutton.h"
+#include "shell/ui/keyboard.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/logo.h"
 #include "shell/ui/theme.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QScrollArea>
@@ -67,6 +70,12 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!ui::clickOnEnter(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (!ui::showsFocusRing(this))
@@ -92,6 +101,7 @@ QStringList labelsOf(const QList<NavItem> &items, const I18nProvider &i18n, bool
 MainLayout::MainLayout(ShellContext &context, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
+    , m_texts(new ui::LiveTexts(context.i18n, this))
 {
     setObjectName(u"main-layout"_s);
     auto *column = new QVBoxLayout(this);
@@ -109,6 +119,8 @@ MainLayout::MainLayout(ShellContext &context, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The screens' own controls are the Tab stops; the area scrolls to whichever has the focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto *page = new QWidget;
     page->setObjectName(u"content-page"_s);
     auto *centring = new QHBoxLayout(page);
@@ -148,6 +160,7 @@ MainLayout::MainLayout(ShellContext &context, QWidget *parent)
     });
     refreshTexts();
     refreshUser();
+    describeCurrentItems();
     refreshActive();
     applyWidth();
 }
@@ -280,6 +293,11 @@ void MainLayout::setNotificationMenu(QWidget *menu)
         m_headerRow->insertWidget(m_headerRow->indexOf(m_accountMenu), menu);
         m_headerRow->insertSpacing(m_headerRow->indexOf(m_accountMenu), theme::kSpace1);
         menu->show();
+        // Made after the rest of the header: its place in the tab order is where it is shown.
+        // (setTabOrder ignores a widget that only passes the focus on to its proxy.)
+        QWidget *stop = menu->focusProxy() ? menu->focusProxy() : menu;
+        QWidget::setTabOrder(m_walletButton, stop);
+        QWidget::setTabOrder(stop, m_accountMenu);
     }
     applyWidth();
 }
@@ -329,8 +347,20 @@ void MainLayout::refreshUser()
     m_drawer->setUser(me->name, amount, negative);
     m_drawer->setItems(work, labelsOf(work, i18n, false), account, accountLabels);
     m_drawer->setJobsMarker(m_jobsMarker);
+    describeCurrentItems();
     refreshActive();
     applyWidth();
+}
+
+void MainLayout::describeCurrentItems()
+{
+    QList<NavButton *> buttons = m_headerLinks + m_bottomCells + m_accountMenu->itemButtons();
+    buttons += m_drawer->itemButtons();
+    const I18nProvider *i18n = &m_context.i18n;
+    for (NavButton *button : std::as_const(buttons)) {
+        m_texts->bind(button, u"current"_s,
+                      [button, i18n] { button->setCurrentText(i18n->t(u"nav.current"_s)); });
+    }
 }
 
 void MainLayout::refreshActive()

@@ -20,6 +20,7 @@ class NavButton;
 namespace ui {
 class Button;
 class IconButton;
+class LiveTexts;
 class LogoMark;
 class Wordmark;
 } // namespace ui
@@ -42,7 +43,8 @@ public:
     // The dot on the jobs item while some job has unread updates.
     void setJobsMarker(bool marker);
     [[nodiscard]] bool jobsMarker() const { return m_jobsMarker; }
-    // Puts the notification menu's button into the header, before the account menu.
+    // Puts the notification menu's button into the header, before the account menu, and in the
+    // tab order there (a menu that is no Tab stop itself names its button as focus proxy).
     void setNotificationMenu(QWidget *menu);
 
     [[nodiscard]] bool isNarrow() const;
@@ -66,11 +68,14 @@ private:
     void refreshTexts();
     void refreshUser();
     void refreshActive();
+    // Binds the "current page" description of every navigation button to the language.
+    void describeCurrentItems();
     void applyWidth();
     void go(const QString &path);
     void signOut();
 
     ShellContext &m_context;
+    ui::LiveTexts *m_texts;
     QWidget *m_header = nullptr;
     QHBoxLayout *m_headerRow = nullptr;
     ui::IconButton *m_menuButton = nullptr;

@@ -3,6 +3,7 @@
 #include "shell/routes.h"
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QPainter>
@@ -45,6 +46,19 @@ void NavButton::setLabel(const QString &label)
     update();
 }
 
+void NavButton::setCurrentText(const QString &text)
+{
+    m_currentText = text;
+    describe();
+}
+
+void NavButton::keyPressEvent(QKeyEvent *event)
+{
+    if (ui::clickOnEnter(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
+}
+
 void NavButton::setActive(bool active)
 {
     if (m_active == active)
@@ -76,7 +90,7 @@ void NavButton::describe()
 {
     setAccessibleName(m_label);
     // Screen readers hear which item is the current page.
-    setAccessibleDescription(m_active ? u"current"_s : QString());
+    setAccessibleDescription(m_active ? m_currentText : QString());
     if (m_kind == Kind::Cell)
         setToolTip(m_label);
 }

@@ -10,7 +10,7 @@ namespace orv {
 // optional marker dot. Drawn three ways: in the header (icon beside label), as a drawer or menu
 // row (full width), and as a bottom-bar cell (icon above a short label). It knows its item, so
 // it follows the current path and the unread jobs by itself; an item without a path (the
-// bottom bar's menu cell) is never active.
+// bottom bar's menu cell) is never active. Enter and Space press it.
 class NavButton final : public QAbstractButton {
     Q_OBJECT
 public:
@@ -26,6 +26,9 @@ public:
 
     void setLabel(const QString &label);
     [[nodiscard]] QString label() const { return m_label; }
+    // What assistive tools hear after the label while the item is the current page (translated
+    // by the owner: "Current page").
+    void setCurrentText(const QString &text);
     void setActive(bool active);
     [[nodiscard]] bool isActive() const { return m_active; }
     void setMarker(bool marker);
@@ -36,6 +39,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void describe();
@@ -43,6 +47,7 @@ private:
     Kind m_kind;
     NavItem m_item;
     QString m_label;
+    QString m_currentText;
     bool m_active = false;
     bool m_marker = false;
 };

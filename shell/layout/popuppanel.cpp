@@ -20,11 +20,68 @@ PopupPanel::PopupPanel(QWidget *anchor, int width)
     m_layout->setContentsMargins(theme::kSpace2, theme::kSpace2, theme::kSpace2, theme::kSpace2);
     m_layout->setSpacing(2);
     hide();
+    // The panel lives in the window, not in the anchor, so it floats over everything; what it
+    // shows belongs to the anchor, and goes with it.
+    connect(anchor, &QObject::destroyed, this, &QObject::deleteLater);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { onFocusChanged(now); });
 }
 
 PopupPanel::~PopupPanel()
 {
     qApp->removeEventFilter(this);
+}
+
+QList<QWidget *> PopupPanel::entries() const
+{
+    QList<QWidget *> found;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) && !found.contains(w)) {
+            found.append(w);
+        }
+    }
+    return found;
+}
+
+void PopupPanel::onFocusChanged(QWidget *now)
+{
+    // No focus at all (another window became active) is no reason to close, and a press on the
+    // anchor focuses it before the anchor toggles the panel itself.
+    if (!isVisible() || !now || now == this || now == m_anchor || isAncestorOf(now))
+        return;
+    close();
+}
+
+bool PopupPanel::moveFocus(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QList<QWidget *> all = entries();
+    if (all.isEmpty())
+        return false;
+    const qsizetype at = all.indexOf(QApplication::focusWidget());
+    qsizetype next = -1;
+    switch (key) {
+    case Qt::Key_Down: next = at < 0 ? 0 : (at + 1) % all.size(); break;
+    case Qt::Key_Up: next = at <= 0 ? all.size() - 1 : at - 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = all.size() - 1; break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+        if (at < 0)
+            return false;
+        if ((back && at == 0) || (!back && at == all.size() - 1)) {
+            close();
+            return true;
+        }
+        next = back ? at - 1 : at + 1;
+        break;
+    }
+    default: return false;
+    }
+    all.at(next)->setFocus(key == Qt::Key_Backtab || key == Qt::Key_Tab ? Qt::TabFocusReason
+                                                                        : Qt::OtherFocusReason);
+    return true;
 }
 
 void PopupPanel::open()
@@ -39,6 +96,9 @@ void PopupPanel::open()
     show();
     raise();
     qApp->installEventFilter(this);
+    // Like a menu, the panel takes the focus, so the keyboard is at its first entry.
+    if (const QList<QWidget *> all = entries(); !all.isEmpty())
+        all.constFirst()->setFocus(Qt::PopupFocusReason);
     Q_EMIT opened();
 }
 
@@ -87,13 +147,19 @@ bool PopupPanel::eventFilter(QObject *watched, QEvent *event)
             close();
         break;
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && watched->isWidgetType()
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->window() == window()) {
             close();
             return true;
         }
+        // The window sees Tab before the focused widget does; the entries see the rest.
+        if (watched == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())
+            && (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier)
+            return moveFocus(key->key(), key->modifiers());
         break;
+    }
     case QEvent::Resize:
         if (watched == parentWidget())
             place();

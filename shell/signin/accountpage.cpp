@@ -12,6 +12,8 @@
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/field.h"
+#include "shell/ui/iconbutton.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/rule.h"
 #include "shell/ui/theme.h"
 
@@ -49,6 +51,7 @@ AccountPage::AccountPage(ShellContext &context, QWidget *parent)
     , m_form(new QVBoxLayout)
     , m_error(new ui::AlertBox(ui::AlertBox::Tone::Error, QString(), this))
     , m_model(new FormModel(context.i18n, this))
+    , m_texts(new ui::LiveTexts(context.i18n, this))
 {
     m_title->setObjectName(u"title"_s);
     m_title->setFont(theme::font(theme::kFontTitle + 4, QFont::Bold));
@@ -59,6 +62,14 @@ AccountPage::AccountPage(ShellContext &context, QWidget *parent)
     m_notice->hide();
     m_error->setObjectName(u"error"_s);
     m_error->hide();
+    for (ui::AlertBox *box : {m_notice, m_error})
+        nameCloseButton(box);
+    // Enter in the server field sends the form as in every other field, once the address is
+    // taken (a refused one shows its error instead).
+    connect(m_server->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (m_server->commit())
+            submit();
+    });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -92,6 +103,13 @@ AccountPage::AccountPage(ShellContext &context, QWidget *parent)
 }
 
 AccountPage::~AccountPage() = default;
+
+void AccountPage::nameCloseButton(ui::AlertBox *box)
+{
+    ui::IconButton *close = box->closeButton();
+    I18nProvider *i18n = &m_context.i18n;
+    m_texts->bind(close, u"label"_s, [close, i18n] { close->setLabel(i18n->t(u"common.close"_s)); });
+}
 
 I18nProvider &AccountPage::i18n() const
 {
@@ -235,6 +253,9 @@ bool AccountPage::pointOutProblem()
     for (const QString &name : m_model->fields()) {
         ui::Field *field = m_fields.value(name);
         if (field && m_model->hasProblem(name) && field->isVisible()) {
+            // The problems under the fields are the news now: an error of an earlier attempt
+            // would contradict them.
+            clearError();
             field->control()->setFocus(Qt::OtherFocusReason);
             return true;
         }
@@ -246,6 +267,9 @@ void AccountPage::bindInput(ui::Field *field, QLineEdit *edit)
 {
     const QString name = edit->objectName();
     m_fields.insert(name, field);
+    I18nProvider *i18n = &m_context.i18n;
+    m_texts->bind(field, u"required"_s,
+                  [field, i18n] { field->setRequiredText(i18n->t(u"common.required"_s)); });
     m_model->addField(name, Check::Optional);
     m_model->setValue(name, edit->text());
     connect(edit, &QLineEdit::textChanged, m_model,
@@ -261,8 +285,15 @@ void AccountPage::addNewPassword(ui::Field *field, PasswordField *password, Stre
     column->addWidget(field);
     column->addWidget(meter);
     m_form->addLayout(column);
-    connect(password, &QLineEdit::textChanged, this, [this, meter](const QString &text) {
+    // What the bars show, in words, for assistive tools.
+    const auto describe = [this, meter] {
+        const QString level = t(u"auth.strength%1"_s.arg(meter->score()));
+        meter->setAccessibleName(i18n().t(u"auth.strength"_s, {{u"level"_s, level}}));
+    };
+    m_texts->bind(meter, u"strength"_s, describe);
+    connect(password, &QLineEdit::textChanged, this, [this, meter, describe](const QString &text) {
         meter->setScore(passwordStrength(text));
+        describe();
         refreshSubmit();
     });
 }

@@ -33,6 +33,7 @@ namespace ui {
 class AlertBox;
 class Button;
 class Field;
+class LiveTexts;
 } // namespace ui
 
 // What every account screen has in common, as the centred column of the account layout shows
@@ -100,7 +101,8 @@ protected:
     using Check = FormModel::Check;
     // Sets the field's problem from its input and returns whether the input passed.
     bool checkInput(ui::Field *field, const QLineEdit *edit, Check check);
-    // Focuses the first field with a problem; false when there is none.
+    // Focuses the first field with a problem, and drops the form's error of an earlier attempt;
+    // false when there is none.
     bool pointOutProblem();
     // Makes the input a field of the form model (named by its object name): its text goes to
     // the model, the model's problem shows under it until the user edits it, and Enter submits.
@@ -126,6 +128,10 @@ protected:
     // password, when the page has one, is long enough).
     [[nodiscard]] virtual bool canSubmit() const;
     [[nodiscard]] FormModel &model() const { return *m_model; }
+    // Texts of the page that follow the language.
+    [[nodiscard]] ui::LiveTexts &texts() const { return *m_texts; }
+    // Names a notice's close button in the current language.
+    void nameCloseButton(ui::AlertBox *box);
 
     // Draws the screen's own texts in the current language.
     virtual void retranslate() = 0;
@@ -167,6 +173,7 @@ private:
     QString m_submitKey;
     QString m_noticeKey;
     FormModel *m_model;
+    ui::LiveTexts *m_texts;
     QHash<QString, ui::Field *> m_fields;
     PasswordField *m_newPassword = nullptr;
     QBoxLayout *m_footerGroup = nullptr;

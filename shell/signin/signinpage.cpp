@@ -45,6 +45,7 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
     m_keep->setChecked(context.prefs.get().keepSignedIn);
     m_keepNotice->setObjectName(u"keep-notice"_s);
     m_keepNotice->hide();
+    nameCloseButton(m_keepNotice);
 
     form()->addWidget(m_emailField);
     form()->addWidget(m_passwordField);

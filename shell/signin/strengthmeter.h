@@ -7,7 +7,8 @@ namespace orv {
 
 // Four bars under a new password: the first `score` bars are lit (amber for 1, the accent colour
 // for 2 and 3, green for 4), the others dim. The score comes from passwordStrength(); the meter
-// only shows it and never blocks anything. Screen readers skip it.
+// only shows it and never blocks anything. Its owner names it in words for assistive tools
+// ("Password strength: weak"); it is never a Tab stop.
 class StrengthMeter final : public QWidget {
     Q_OBJECT
 

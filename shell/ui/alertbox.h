@@ -13,8 +13,9 @@ class IconButton;
 // the text (both plain text, wrapped). Error boxes present themselves to screen readers as alerts
 // and are announced assertively when shown or changed; the other tones as status, politely.
 //
-// With `setClosable(true)` a close button (accessible name "Chiudi", in every language) hides the
-// box and emits `closed`.
+// With `setClosable(true)` a close button hides the box and emits `closed`. Its accessible name
+// is "Chiudi" until the owner names it in the current language (closeButton()->setLabel, bound
+// through ui::LiveTexts).
 class AlertBox final : public QFrame {
     Q_OBJECT
 

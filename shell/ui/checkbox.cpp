@@ -2,6 +2,7 @@
 
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/mnemonic.h"
 #include "shell/ui/theme.h"
 
@@ -14,6 +15,8 @@ namespace orv::ui {
 namespace {
 
 constexpr int kGap = 10;
+// Room between the box and the edge, where the focus ring goes.
+constexpr int kRingRoom = 4;
 
 QFont labelFont()
 {
@@ -47,7 +50,7 @@ QSize CheckBox::sizeHint() const
     const QFontMetrics fm(labelFont());
     const QString shown = label();
     const int textWidth = shown.isEmpty() ? 0 : kGap + fm.horizontalAdvance(shown) + 2;
-    return {kBoxSize + textWidth + 2, qMax(kBoxSize + 4, fm.height() + 4)};
+    return {kBoxSize + textWidth + 2 * kRingRoom, qMax(kBoxSize, fm.height()) + 2 * kRingRoom};
 }
 
 QSize CheckBox::minimumSizeHint() const
@@ -67,7 +70,7 @@ void CheckBox::paintEvent(QPaintEvent *)
     if (!isEnabled())
         painter.setOpacity(0.5);
     const bool hovered = underMouse() && isEnabled();
-    const QRectF box(1, (height() - kBoxSize) / 2.0, kBoxSize, kBoxSize);
+    const QRectF box(kRingRoom, (height() - kBoxSize) / 2.0, kBoxSize, kBoxSize);
     const qreal r = 5;
     const Qt::CheckState state = checkState();
 
@@ -89,15 +92,24 @@ void CheckBox::paintEvent(QPaintEvent *)
     if (!shown.isEmpty()) {
         painter.setFont(labelFont());
         painter.setPen(theme::colour(theme::kTextPrimary));
-        const QRectF textRect(box.right() + kGap, 0, width() - box.right() - kGap, height());
+        const QRectF textRect(box.right() + kGap, 0, width() - box.right() - kGap - kRingRoom,
+                              height());
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          QFontMetrics(labelFont()).elidedText(shown, Qt::ElideRight,
                                                               int(textRect.width())));
     }
     if (showsFocusRing(this)) {
+        // Around box and label: a ring hugging the small box alone was easy to miss.
         painter.setOpacity(1.0);
-        paintFocusRing(painter, box.adjusted(-3, -3, 3, 3), r + 3);
+        paintFocusRing(painter, QRectF(rect()), theme::kRadiusSmall);
     }
+}
+
+void CheckBox::keyPressEvent(QKeyEvent *event)
+{
+    if (clickOnEnter(*this, event))
+        return;
+    QCheckBox::keyPressEvent(event);
 }
 
 } // namespace orv::ui

@@ -60,6 +60,7 @@ Field::Field(const QString &label, QWidget *control, QWidget *parent)
         m_control->setParent(this);
         layout->addWidget(m_control);
         m_namesControl = m_control->accessibleName().isEmpty();
+        m_label->setBuddy(m_control);
     }
 
     m_message->setWordWrap(true);
@@ -87,6 +88,13 @@ void Field::setRequired(bool required)
 {
     m_required = required;
     m_requiredMark->setVisible(required);
+    refreshMessage();
+}
+
+void Field::setRequiredText(const QString &text)
+{
+    m_requiredText = text;
+    refreshMessage();
 }
 
 void Field::setHint(const QString &hint)
@@ -128,8 +136,14 @@ void Field::refreshMessage()
     p.setColor(QPalette::WindowText,
                theme::colour(showError ? theme::kDanger : theme::kTextMuted));
     m_message->setPalette(p);
-    if (m_control)
-        m_control->setAccessibleDescription(text);
+    if (m_control) {
+        QStringList spoken;
+        if (m_required && !m_requiredText.isEmpty())
+            spoken << m_requiredText;
+        if (!text.isEmpty())
+            spoken << text;
+        m_control->setAccessibleDescription(spoken.join(u". "_s));
+    }
 }
 
 bool Field::eventFilter(QObject *watched, QEvent *event)

@@ -13,9 +13,11 @@ namespace orv::ui {
 // then one line under it: the error when there is one, otherwise the hint.
 //
 // The field takes ownership of the control. It names the control after the label for screen
-// readers (unless the control already has an accessible name) and describes it with the error or
-// hint. A new error sets the control's `invalid` property (the application style draws its frame
-// in the danger colour) and is announced assertively. Clicking the label focuses the control.
+// readers (unless the control already has an accessible name) and describes it with what the eye
+// sees around it: the required word (given in the current language by the owner) while the field
+// is required, then the error or the hint. A new error sets the control's `invalid` property (the
+// application style draws its frame in the danger colour) and is announced assertively. The label
+// is the control's buddy; clicking it focuses the control.
 class Field final : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,9 @@ public:
     [[nodiscard]] QString label() const;
     void setRequired(bool required);
     [[nodiscard]] bool isRequired() const { return m_required; }
+    // The word assistive tools hear for a required field ("required"), in the current language.
+    void setRequiredText(const QString &text);
+    [[nodiscard]] QLabel *labelWidget() const { return m_label; }
     void setHint(const QString &hint);
     [[nodiscard]] QString hint() const { return m_hint; }
     // An empty text clears the error.
@@ -53,6 +58,7 @@ private:
     QLabel *m_message;
     QString m_hint;
     QString m_error;
+    QString m_requiredText;
     bool m_required = false;
     // Whether the control's accessible name is ours to keep in step with the label.
     bool m_namesControl = false;

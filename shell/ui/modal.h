@@ -15,7 +15,8 @@ class Card;
 class IconButton;
 
 // A modal dialog drawn inside the window: a dimmed backdrop over the whole window and a centred
-// panel with the title and a close button (accessible name "Chiudi", in every language) at the
+// panel with the title and a close button (accessible name "Chiudi" until the owner
+// names it in the current language through closeButton()) at the
 // top, a scrolling body and an optional footer of buttons, right-aligned.
 //
 // It is a child of `host`'s window and lives as long as the caller keeps it (closing only hides

@@ -2,6 +2,7 @@
 
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/mnemonic.h"
 #include "shell/ui/theme.h"
 
@@ -75,7 +76,8 @@ protected:
             event->ignore();
             return;
         default:
-            QAbstractButton::keyPressEvent(event);
+            if (!clickOnEnter(*this, event))
+                QAbstractButton::keyPressEvent(event);
         }
     }
 

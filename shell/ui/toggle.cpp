@@ -1,6 +1,7 @@
 #include "shell/ui/toggle.h"
 
 #include "shell/ui/focusring.h"
+#include "shell/ui/keyboard.h"
 #include "shell/ui/mnemonic.h"
 #include "shell/ui/theme.h"
 
@@ -165,6 +166,13 @@ void Toggle::paintEvent(QPaintEvent *)
         painter.setOpacity(1.0);
         paintFocusRing(painter, track.adjusted(-3, -3, 3, 3), r + 3);
     }
+}
+
+void Toggle::keyPressEvent(QKeyEvent *event)
+{
+    if (clickOnEnter(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace orv::ui

@@ -7,7 +7,7 @@
 namespace orv::ui {
 
 // An on/off switch with a label and an optional description under it, the switch at the right
-// end of the row. The whole row is the control: a click anywhere or Space toggles it, and screen
+// end of the row. The whole row is the control: a click anywhere, Space or Enter toggles it, and screen
 // readers see a check box named by the label. `toggled(bool)` reports changes.
 class Toggle final : public QAbstractButton {
     Q_OBJECT
@@ -28,6 +28,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
     void checkStateSet() override;
     void nextCheckState() override;

@@ -11,8 +11,11 @@
 #include "tests/shell/uitest.h"
 #include "tests/support/settle.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -134,6 +137,95 @@ private Q_SLOTS:
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(s.feedback.toasts().isEmpty());
         QVERIFY(!stack.isVisible());
+    }
+
+    void heldToastKeepsItsTimeLeft()
+    {
+        Setup s;
+        const int id = s.feedback.info(u"note"_s, {}, ToastAction{u"Open"_s, [] {}});
+        s.clock.advance(4000);
+        s.feedback.hold(id, true);
+        QVERIFY(s.feedback.isHeld(id));
+        s.clock.advance(60'000);
+        QCOMPARE(s.feedback.toasts().size(), 1);
+        // Let go, it has the 5 s it had left; holding twice or letting go twice changes nothing.
+        s.feedback.hold(id, false);
+        s.feedback.hold(id, false);
+        s.clock.advance(3000);
+        s.feedback.hold(id, true);
+        s.feedback.hold(id, true);
+        s.clock.advance(10'000);
+        s.feedback.hold(id, false);
+        s.clock.advance(1999);
+        QCOMPARE(s.feedback.toasts().size(), 1);
+        s.clock.advance(1);
+        QVERIFY(s.feedback.toasts().isEmpty());
+        // A toast already gone is ignored.
+        s.feedback.hold(id, true);
+        QVERIFY(!s.feedback.isHeld(id));
+    }
+
+    void toastUnderTheFocusStaysAndGivesTheFocusBack()
+    {
+        Setup s;
+        auto *edit = new QLineEdit(&s.window);
+        ToastStack stack(s.feedback, s.i18n, &s.window);
+        s.window.show();
+        s.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&s.window));
+        edit->setFocus(Qt::OtherFocusReason);
+        const int id = s.feedback.info(u"Job sent"_s, u"#42"_s, ToastAction{u"Open"_s, [] {}});
+        auto *card = stack.findChild<QWidget *>(u"toast-%1"_s.arg(id));
+        QVERIFY(card);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(card);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::AlertMessage);
+        QCOMPARE(iface->text(QAccessible::Name), u"Job sent. #42"_s);
+
+        auto *action = card->findChild<ui::Button *>(u"toast-action"_s);
+        action->setFocus(Qt::TabFocusReason);
+        QVERIFY(s.feedback.isHeld(id));
+        s.clock.advance(60'000);
+        QCOMPARE(s.feedback.toasts().size(), 1);
+        // Another toast coming and going leaves the focus where it is.
+        const int other = s.feedback.success(u"Saved"_s);
+        s.feedback.dismiss(other);
+        QCOMPARE(QApplication::focusWidget(), action);
+
+        // Closed from the keyboard, the focus goes back to where it was.
+        auto *close = card->findChild<ui::IconButton *>(u"toast-close"_s);
+        close->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(close, Qt::Key_Return);
+        QVERIFY(s.feedback.toasts().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    void toastUnderThePointerStays()
+    {
+        Setup s;
+        ToastStack stack(s.feedback, s.i18n, &s.window);
+        s.window.show();
+        const int id = s.feedback.error(u"Upload failed"_s);
+        auto *card = stack.findChild<QWidget *>(u"toast-%1"_s.arg(id));
+        QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+        QApplication::sendEvent(card, &enter);
+        s.clock.advance(60'000);
+        QCOMPARE(s.feedback.toasts().size(), 1);
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+        QApplication::sendEvent(card, &leave);
+        s.clock.advance(FeedbackProvider::kErrorMs);
+        QVERIFY(s.feedback.toasts().isEmpty());
+    }
+
+    void toastCloseButtonFollowsTheLanguage()
+    {
+        Setup s;
+        ToastStack stack(s.feedback, s.i18n, &s.window);
+        s.feedback.success(u"Saved"_s);
+        auto *close = stack.findChild<ui::IconButton *>(u"toast-close"_s);
+        QCOMPARE(close->accessibleName(), u"Chiudi"_s);
+        s.i18n.setLang(u"en"_s);
+        QCOMPARE(close->accessibleName(), u"Close"_s);
     }
 
     void confirmationAnswers_data()
