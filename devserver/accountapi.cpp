@@ -13,7 +13,7 @@ bool isAcceptablePassword(const QJsonValue &value)
 {
     const qsizetype length = value.toString().size();
     return value.isString() && length >= AccountApi::kMinPassword
-        && length <= AccountApi::kMaxPassword;
+           && length <= AccountApi::kMaxPassword;
 }
 
 } // namespace

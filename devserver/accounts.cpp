@@ -24,9 +24,9 @@ QJsonObject Account::toMe() const
 const QStringList &billingFields()
 {
     static const QStringList fields = {
-        u"type"_s, u"name"_s, u"contact"_s, u"email"_s, u"phone"_s, u"address"_s,
-        u"postalCode"_s, u"city"_s, u"province"_s, u"country"_s, u"taxCode"_s,
-        u"vatId"_s, u"sdi"_s, u"pec"_s,
+        u"type"_s,    u"name"_s,       u"contact"_s, u"email"_s,    u"phone"_s,
+        u"address"_s, u"postalCode"_s, u"city"_s,    u"province"_s, u"country"_s,
+        u"taxCode"_s, u"vatId"_s,      u"sdi"_s,     u"pec"_s,
     };
     return fields;
 }

@@ -38,7 +38,7 @@ QByteArray derive(const QString &password, const QByteArray &salt)
 QString randomToken(int bytes)
 {
     return QString::fromLatin1(randomBytes(bytes).toBase64(QByteArray::Base64UrlEncoding
-                                                          | QByteArray::OmitTrailingEquals));
+                                                           | QByteArray::OmitTrailingEquals));
 }
 
 QString randomCode(int length)

@@ -132,20 +132,20 @@ void DevServer::applyFault(const FaultInjector::Fault &fault, Request request,
     // connection may be gone by then (the client gave up), and QHttpServerResponder keeps a raw
     // socket pointer, so the socket is checked through a QPointer before anything is written.
     QPointer<QTcpSocket> socket = responder->socket();
-    QTimer::singleShot(fault.delayMs, this, [this, fault, socket, responder,
-                                             request = std::move(request)] {
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-            return;
-        if (fault.drop) {
-            socket->abort();
-            return;
-        }
-        if (!fault.status) {
-            dispatch(request, responder);
-            return;
-        }
-        writeReply(*responder, faultReply(fault));
-    });
+    QTimer::singleShot(fault.delayMs, this,
+                       [this, fault, socket, responder, request = std::move(request)] {
+                           if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+                               return;
+                           if (fault.drop) {
+                               socket->abort();
+                               return;
+                           }
+                           if (!fault.status) {
+                               dispatch(request, responder);
+                               return;
+                           }
+                           writeReply(*responder, faultReply(fault));
+                       });
 }
 
 Reply DevServer::serve(const Request &request)

@@ -66,18 +66,15 @@ void EventsApi::addRoutes(Router &router)
     const auto bind = [this](auto handler) { return memberHandler(this, handler); };
     router.add("GET"_ba, u"/api/events"_s, Access::SignedIn, bind(&EventsApi::events));
     router.add("GET"_ba, u"/api/unread-jobs"_s, Access::SignedIn, bind(&EventsApi::unreadJobs));
-    router.add("POST"_ba, u"/api/jobs/{id}/seen"_s, Access::SignedIn,
-               bind(&EventsApi::markSeen));
+    router.add("POST"_ba, u"/api/jobs/{id}/seen"_s, Access::SignedIn, bind(&EventsApi::markSeen));
 }
 
 void EventsApi::addControlRoutes(Router &router)
 {
     const auto bind = [this](auto handler) { return memberHandler(this, handler); };
     router.add("POST"_ba, u"/_dev/events"_s, Access::Public, bind(&EventsApi::appendEvents));
-    router.add("POST"_ba, u"/_dev/events/reset"_s, Access::Public,
-               bind(&EventsApi::forgetStream));
-    router.add("PUT"_ba, u"/_dev/unread-jobs"_s, Access::Public,
-               bind(&EventsApi::setUnreadJobs));
+    router.add("POST"_ba, u"/_dev/events/reset"_s, Access::Public, bind(&EventsApi::forgetStream));
+    router.add("PUT"_ba, u"/_dev/unread-jobs"_s, Access::Public, bind(&EventsApi::setUnreadJobs));
     router.add("GET"_ba, u"/_dev/seen"_s, Access::Public, bind(&EventsApi::seenMarkers));
     router.add("PUT"_ba, u"/_dev/seen"_s, Access::Public, bind(&EventsApi::setSeenMarkers));
 }
@@ -98,8 +95,8 @@ Reply EventsApi::events(const Call &call)
 
 Reply EventsApi::unreadJobs(const Call &call)
 {
-    return Reply::json(QJsonArray::fromStringList(
-        m_state.events().unreadJobs(call.caller.account->id)));
+    return Reply::json(
+        QJsonArray::fromStringList(m_state.events().unreadJobs(call.caller.account->id)));
 }
 
 Reply EventsApi::markSeen(const Call &call)

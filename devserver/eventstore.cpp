@@ -49,9 +49,9 @@ EventStore::Page EventStore::read(qint64 accountId, const QString &sessionId,
     Page page;
     // A cursor this server never handed out, or one handed out before the stream was
     // forgotten: the client must start over from the beginning.
-    page.reset = !cursor || *cursor < 0 || *cursor > last
-                 || (*cursor > 0 && *cursor <= stream.forgottenUpTo
-                     && sessionEpoch != stream.epoch);
+    page.reset =
+        !cursor || *cursor < 0 || *cursor > last
+        || (*cursor > 0 && *cursor <= stream.forgottenUpTo && sessionEpoch != stream.epoch);
     const qint64 after = page.reset ? 0 : *cursor;
     const qint64 count = std::min<qint64>(kPageSize, last - after);
     page.events = stream.events.mid(after, count);

@@ -23,8 +23,8 @@ public:
     struct Event {
         qint64 sequence = 0;
         QString kind;
-        QString jobId; // empty when the event concerns no job
-        QDateTime at;  // UTC
+        QString jobId;     // empty when the event concerns no job
+        QDateTime at;      // UTC
         QJsonObject extra; // further fields, served as given
 
         [[nodiscard]] QJsonObject toJson() const;
@@ -70,8 +70,7 @@ public:
     [[nodiscard]] SeenMarkers seen(qint64 accountId) const;
     void setSeen(qint64 accountId, const SeenMarkers &markers);
     // Keeps the larger of the stored and the given sequence.
-    void markSeen(qint64 accountId, const QString &jobId, const QString &section,
-                  qint64 sequence);
+    void markSeen(qint64 accountId, const QString &jobId, const QString &section, qint64 sequence);
 
     [[nodiscard]] static bool isSection(const QString &name);
     [[nodiscard]] static QJsonObject seenToJson(const SeenMarkers &markers);
@@ -82,7 +81,7 @@ private:
     struct Stream {
         QList<Event> events; // events[i].sequence == i + 1
         int epoch = 0;
-        qint64 forgottenUpTo = 0; // last sequence when the stream was last forgotten
+        qint64 forgottenUpTo = 0;          // last sequence when the stream was last forgotten
         QHash<QString, int> sessionEpochs; // epoch of each session's last read
     };
 

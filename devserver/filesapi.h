@@ -13,7 +13,7 @@ class ServerState;
 // else it does not exist.
 class FilesApi final {
 public:
-    static constexpr qint64 kMaxFileSize = 134217728;    // 128 MiB
+    static constexpr qint64 kMaxFileSize = 134217728;     // 128 MiB
     static constexpr qint64 kMaxPlainFileSize = 16777216; // above this, only archives
     static constexpr qsizetype kMaxNameLength = 255;
 

@@ -9,12 +9,9 @@ namespace orvdev {
 QJsonObject FileStore::File::toJson() const
 {
     return {
-        {u"id"_s, id},
-        {u"name"_s, name},
-        {u"size"_s, size},
-        {u"sha256"_s, sha256},
-        {u"kind"_s, kind},
-        {u"createdAt"_s, createdAt.toString(Qt::ISODateWithMs)},
+        {u"id"_s, id},     {u"name"_s, name},
+        {u"size"_s, size}, {u"sha256"_s, sha256},
+        {u"kind"_s, kind}, {u"createdAt"_s, createdAt.toString(Qt::ISODateWithMs)},
     };
 }
 

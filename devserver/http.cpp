@@ -15,16 +15,26 @@ QByteArray methodName(QHttpServerRequest::Method method)
 {
     using M = QHttpServerRequest::Method;
     switch (method) {
-    case M::Get: return "GET"_ba;
-    case M::Put: return "PUT"_ba;
-    case M::Delete: return "DELETE"_ba;
-    case M::Post: return "POST"_ba;
-    case M::Head: return "HEAD"_ba;
-    case M::Options: return "OPTIONS"_ba;
-    case M::Patch: return "PATCH"_ba;
-    case M::Connect: return "CONNECT"_ba;
-    case M::Trace: return "TRACE"_ba;
-    default: return "UNKNOWN"_ba;
+    case M::Get:
+        return "GET"_ba;
+    case M::Put:
+        return "PUT"_ba;
+    case M::Delete:
+        return "DELETE"_ba;
+    case M::Post:
+        return "POST"_ba;
+    case M::Head:
+        return "HEAD"_ba;
+    case M::Options:
+        return "OPTIONS"_ba;
+    case M::Patch:
+        return "PATCH"_ba;
+    case M::Connect:
+        return "CONNECT"_ba;
+    case M::Trace:
+        return "TRACE"_ba;
+    default:
+        return "UNKNOWN"_ba;
     }
 }
 

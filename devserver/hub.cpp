@@ -90,9 +90,9 @@ Reply Hub::negotiate(const Request &request)
     QJsonArray transports;
     const auto offer = [&](HubTransport transport, QStringList formats) {
         if (isEnabled(transport))
-            transports.append(QJsonObject{{u"transport"_s, transportName(transport)},
-                                          {u"transferFormats"_s,
-                                           QJsonArray::fromStringList(formats)}});
+            transports.append(
+                QJsonObject{{u"transport"_s, transportName(transport)},
+                            {u"transferFormats"_s, QJsonArray::fromStringList(formats)}});
     };
     offer(HubTransport::WebSockets, {u"Text"_s, u"Binary"_s});
     offer(HubTransport::ServerSentEvents, {u"Text"_s});
@@ -126,12 +126,12 @@ void Hub::handleConnectionRequest(const Request &request, const ResponderPtr &re
         }
         if (current != HubTransport::None) {
             writeReply(*responder, Reply::error(409, u"conflict"_s,
-                                              u"the connection already has a transport"_s));
+                                                u"the connection already has a transport"_s));
             return;
         }
         if (!isEnabled(wanted)) {
             writeReply(*responder, Reply::error(404, u"not_found"_s,
-                                              transportName(wanted) + u" is switched off"_s));
+                                                transportName(wanted) + u" is switched off"_s));
             return;
         }
         if (std::optional<Reply> refusal = checkOwner(request, *connection)) {
@@ -148,12 +148,12 @@ void Hub::handleConnectionRequest(const Request &request, const ResponderPtr &re
     if (request.method == "POST"_ba) {
         if (current == HubTransport::WebSockets) {
             writeReply(*responder, Reply::error(405, u"method_not_allowed"_s,
-                                              u"WebSocket connections send on the socket"_s));
+                                                u"WebSocket connections send on the socket"_s));
             return;
         }
         if (current == HubTransport::None) {
             writeReply(*responder, Reply::error(400, u"invalid_field"_s,
-                                              u"the connection has no transport yet"_s));
+                                                u"the connection has no transport yet"_s));
             return;
         }
         connection->receive(request.body);
@@ -163,7 +163,7 @@ void Hub::handleConnectionRequest(const Request &request, const ResponderPtr &re
     if (request.method == "DELETE"_ba) {
         if (current != HubTransport::LongPolling) {
             writeReply(*responder, Reply::error(400, u"invalid_field"_s,
-                                              u"only long polling ends with DELETE"_s));
+                                                u"only long polling ends with DELETE"_s));
             return;
         }
         Reply accepted;
@@ -233,10 +233,14 @@ std::optional<Reply> Hub::checkOwner(const Request &request, const HubConnection
 bool Hub::isEnabled(HubTransport transport) const
 {
     switch (transport) {
-    case HubTransport::WebSockets: return m_switches.webSockets;
-    case HubTransport::ServerSentEvents: return m_switches.serverSentEvents;
-    case HubTransport::LongPolling: return m_switches.longPolling;
-    case HubTransport::None: break;
+    case HubTransport::WebSockets:
+        return m_switches.webSockets;
+    case HubTransport::ServerSentEvents:
+        return m_switches.serverSentEvents;
+    case HubTransport::LongPolling:
+        return m_switches.longPolling;
+    case HubTransport::None:
+        break;
     }
     return false;
 }

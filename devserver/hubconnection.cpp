@@ -55,10 +55,14 @@ QByteArray eventStreamEvent(const QByteArray &messages)
 QString transportName(HubTransport transport)
 {
     switch (transport) {
-    case HubTransport::WebSockets: return u"WebSockets"_s;
-    case HubTransport::ServerSentEvents: return u"ServerSentEvents"_s;
-    case HubTransport::LongPolling: return u"LongPolling"_s;
-    case HubTransport::None: break;
+    case HubTransport::WebSockets:
+        return u"WebSockets"_s;
+    case HubTransport::ServerSentEvents:
+        return u"ServerSentEvents"_s;
+    case HubTransport::LongPolling:
+        return u"LongPolling"_s;
+    case HubTransport::None:
+        break;
     }
     return {};
 }
@@ -370,8 +374,8 @@ void HubConnection::end()
     if (m_state == State::Ended)
         return;
     m_state = State::Ended;
-    for (QTimer *timer : {&m_unclaimed, &m_handshake, &m_clientTimeout, &m_keepAlive,
-                          &m_pollHold, &m_noPoll})
+    for (QTimer *timer :
+         {&m_unclaimed, &m_handshake, &m_clientTimeout, &m_keepAlive, &m_pollHold, &m_noPoll})
         timer->stop();
     if (m_streamSocket)
         disconnect(m_streamSocket, nullptr, this, nullptr);

@@ -37,26 +37,26 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     const QCommandLineOption portOption(
         u"port"_s, u"Port to listen on; 0 picks a free one (the default)."_s, u"N"_s, u"0"_s);
-    const QCommandLineOption seedOption(
-        u"seed"_s, u"Starting data: demo (the default) or test."_s, u"demo|test"_s, u"demo"_s);
+    const QCommandLineOption seedOption(u"seed"_s, u"Starting data: demo (the default) or test."_s,
+                                        u"demo|test"_s, u"demo"_s);
     const QCommandLineOption simulateOption(
         u"simulate"_s,
         u"Let a simulated technician move jobs along (accepted; no jobs are served yet)."_s);
     const QCommandLineOption lifetimeOption(
-        u"token-lifetime"_s, u"Lifetime of access tokens in seconds (default 900)."_s,
-        u"S"_s, u"900"_s);
+        u"token-lifetime"_s, u"Lifetime of access tokens in seconds (default 900)."_s, u"S"_s,
+        u"900"_s);
     const QCommandLineOption keepAliveOption(
         u"hub-keepalive-ms"_s,
-        u"The hub pings a connection it sent nothing to for this long (default 15000)."_s,
-        u"MS"_s, u"15000"_s);
+        u"The hub pings a connection it sent nothing to for this long (default 15000)."_s, u"MS"_s,
+        u"15000"_s);
     const QCommandLineOption hubTimeoutOption(
         u"hub-timeout-ms"_s,
         u"The hub drops a connection it heard nothing from for this long (default 30000)."_s,
         u"MS"_s, u"30000"_s);
     const QCommandLineOption pollOption(
         u"hub-poll-ms"_s,
-        u"The hub answers a long poll empty after holding it this long (default 90000)."_s,
-        u"MS"_s, u"90000"_s);
+        u"The hub answers a long poll empty after holding it this long (default 90000)."_s, u"MS"_s,
+        u"90000"_s);
     parser.addOptions({portOption, seedOption, simulateOption, lifetimeOption, keepAliveOption,
                        hubTimeoutOption, pollOption});
     parser.process(app);

@@ -68,9 +68,12 @@ void Outbox::clear()
 QString Outbox::kindName(Kind kind)
 {
     switch (kind) {
-    case Kind::Verify: return u"verify"_s;
-    case Kind::Invite: return u"invite"_s;
-    case Kind::Reset: return u"reset"_s;
+    case Kind::Verify:
+        return u"verify"_s;
+    case Kind::Invite:
+        return u"invite"_s;
+    case Kind::Reset:
+        return u"reset"_s;
     }
     return {};
 }

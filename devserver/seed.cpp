@@ -26,11 +26,20 @@ struct BillingSeed {
 QJsonObject billingOf(const BillingSeed &b)
 {
     return {
-        {u"type"_s, b.type}, {u"name"_s, b.name}, {u"contact"_s, b.contact},
-        {u"email"_s, b.email}, {u"phone"_s, b.phone}, {u"address"_s, b.address},
-        {u"postalCode"_s, b.postalCode}, {u"city"_s, b.city}, {u"province"_s, b.province},
-        {u"country"_s, b.country}, {u"taxCode"_s, b.taxCode}, {u"vatId"_s, b.vatId},
-        {u"sdi"_s, b.sdi}, {u"pec"_s, b.pec},
+        {u"type"_s, b.type},
+        {u"name"_s, b.name},
+        {u"contact"_s, b.contact},
+        {u"email"_s, b.email},
+        {u"phone"_s, b.phone},
+        {u"address"_s, b.address},
+        {u"postalCode"_s, b.postalCode},
+        {u"city"_s, b.city},
+        {u"province"_s, b.province},
+        {u"country"_s, b.country},
+        {u"taxCode"_s, b.taxCode},
+        {u"vatId"_s, b.vatId},
+        {u"sdi"_s, b.sdi},
+        {u"pec"_s, b.pec},
     };
 }
 
@@ -59,18 +68,17 @@ AccountStore seededAccounts(SeedKind kind)
     Q_UNUSED(kind);
     AccountStore store;
 
-    Account credits = account(u"credits@orvanta.test"_s, u"Autofficina Demo S.r.l."_s,
-                              u"credits-pass-1234"_s);
+    Account credits =
+        account(u"credits@orvanta.test"_s, u"Autofficina Demo S.r.l."_s, u"credits-pass-1234"_s);
     credits.balanceUnits = 250; // 125 credits
-    credits.billing = billingOf({u"Azienda"_s, u"Autofficina Demo S.r.l."_s, u"Marco Demo"_s,
-                                 u"fatture@autofficina-demo.test"_s, u"+39 011 555 0101"_s,
-                                 u"Via dei Motori 12"_s, u"10121"_s, u"Torino"_s, u"TO"_s,
-                                 u"IT"_s, u""_s, u"IT12345678901"_s, u"ABC1234"_s,
-                                 u"autofficina-demo@pec.test"_s});
+    credits.billing =
+        billingOf({u"Azienda"_s, u"Autofficina Demo S.r.l."_s, u"Marco Demo"_s,
+                   u"fatture@autofficina-demo.test"_s, u"+39 011 555 0101"_s,
+                   u"Via dei Motori 12"_s, u"10121"_s, u"Torino"_s, u"TO"_s, u"IT"_s, u""_s,
+                   u"IT12345678901"_s, u"ABC1234"_s, u"autofficina-demo@pec.test"_s});
     store.add(std::move(credits));
 
-    Account euro = account(u"euro@orvanta.test"_s, u"Motorwerk Demo GmbH"_s,
-                           u"euro-pass-123456"_s);
+    Account euro = account(u"euro@orvanta.test"_s, u"Motorwerk Demo GmbH"_s, u"euro-pass-123456"_s);
     euro.language = u"en"_s;
     euro.walletKind = u"eur"_s;
     euro.balanceUnits = -4550; // EUR -45.50
@@ -85,13 +93,13 @@ AccountStore seededAccounts(SeedKind kind)
     admin.admin = true;
     store.add(std::move(admin));
 
-    Account suspended = account(u"suspended@orvanta.test"_s, u"Officina Sospesa"_s,
-                                u"suspended-pass-1"_s);
+    Account suspended =
+        account(u"suspended@orvanta.test"_s, u"Officina Sospesa"_s, u"suspended-pass-1"_s);
     suspended.suspended = true;
     store.add(std::move(suspended));
 
-    Account unverified = account(u"unverified@orvanta.test"_s, u"Officina Da Verificare"_s,
-                                 u"unverified-pass-1"_s);
+    Account unverified =
+        account(u"unverified@orvanta.test"_s, u"Officina Da Verificare"_s, u"unverified-pass-1"_s);
     unverified.verified = false;
     store.add(std::move(unverified));
 

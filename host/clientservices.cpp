@@ -1,7 +1,7 @@
 #include "host/clientservices.h"
 
-#include "core/time/clock.h"
 #include "core/storage/localstate.h"
+#include "core/time/clock.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,16 +17,16 @@ ClientServices::ClientServices(LocalState &state, const QString &startAddress)
     , m_feedback(*m_clock)
     , m_session(m_cache, m_api, state.tokens(), state.prefs())
     , m_transfer(m_api, m_save, state.prefs())
-    , m_context{state,      state.prefs(), m_api,     *m_clock,   m_cache,  m_i18n,
-                m_navigation, m_feedback,  m_session, m_transfer, m_desktop}
+    , m_context{state,        state.prefs(), m_api,     *m_clock,   m_cache,  m_i18n,
+                m_navigation, m_feedback,    m_session, m_transfer, m_desktop}
 {
     // The user hears once per run that this machine stopped keeping their changes; the store
     // keeps them in memory meanwhile, so repeating it on every write would only be noise.
-    m_writeFailed = QObject::connect(&state.persistent(), &KeyValueStore::writeFailed, &m_feedback,
-                                     [this] {
-                                         QObject::disconnect(m_writeFailed);
-                                         m_feedback.error(m_i18n.t(u"common.saveFailed"_s));
-                                     });
+    m_writeFailed =
+        QObject::connect(&state.persistent(), &KeyValueStore::writeFailed, &m_feedback, [this] {
+            QObject::disconnect(m_writeFailed);
+            m_feedback.error(m_i18n.t(u"common.saveFailed"_s));
+        });
 }
 
 ClientServices::~ClientServices() = default;

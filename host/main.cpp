@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
         const QString given = arguments.value(at + 1);
         server = orv::acceptedServerAddress(given);
         if (!server) {
-            const QByteArray line = "orvanta-global: --server \"" + given.simplified().toUtf8()
+            const QByteArray line =
+                "orvanta-global: --server \"" + given.simplified().toUtf8()
                 + "\" refused: give an https:// address (plain http:// only to localhost, "
                   "127.0.0.1 or [::1])\n";
             std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
@@ -96,7 +97,8 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIsSet("ORVANTA_EXIT_WHEN_INTERACTIVE")) {
             const auto quitWhenInteractive = [shell] {
                 const orv::ShellRoot::Area area = shell->area();
-                if (area == orv::ShellRoot::Area::Account || area == orv::ShellRoot::Area::SignedIn) {
+                if (area == orv::ShellRoot::Area::Account
+                    || area == orv::ShellRoot::Area::SignedIn) {
                     shell->repaint();
                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                 }

@@ -93,7 +93,8 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim(const QString &workingDire
                         }
                         if (pending.size() < kHeaderSize + qsizetype(length))
                             return;
-                        const QByteArray block = socket->read(kHeaderSize + length).mid(kHeaderSize);
+                        const QByteArray block =
+                            socket->read(kHeaderSize + length).mid(kHeaderSize);
                         socket->write("\1", 1);
                         socket->disconnectFromServer();
                         if (const auto texts = decodeHandOver(code, block))

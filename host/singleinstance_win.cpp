@@ -82,10 +82,10 @@ SingleInstanceGuard::Claim SingleInstanceGuard::claim(const QString &workingDire
         if (RegisterClassExW(&windowClass))
             m_platform->className = className;
 
-        HWND window = CreateWindowExW(
-            WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE,
-            className.c_str(), windowTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-            instance, nullptr);
+        HWND window =
+            CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE,
+                            className.c_str(), windowTitle.c_str(), WS_POPUP, 0, 0, 0, 0, nullptr,
+                            nullptr, instance, nullptr);
         if (window) {
             SetWindowLongPtrW(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
             SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

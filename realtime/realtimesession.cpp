@@ -47,8 +47,10 @@ RealtimeSession::RealtimeSession(ShellContext &context, MainLayout &layout)
         });
     m_provider->setNotifier([this](const ServerEvent &event) { m_notifier->notify(event); });
     // The events of one read are told together: a few at once, the rest in one summary.
-    connect(m_provider.get(), &RealtimeProvider::readStarted, this, [this] { m_notifier->beginRead(); });
-    connect(m_provider.get(), &RealtimeProvider::readEnded, this, [this] { m_notifier->endRead(); });
+    connect(m_provider.get(), &RealtimeProvider::readStarted, this,
+            [this] { m_notifier->beginRead(); });
+    connect(m_provider.get(), &RealtimeProvider::readEnded, this,
+            [this] { m_notifier->endRead(); });
 
     m_menu = new NotificationMenu(*m_provider, context.i18n, context.navigation);
     layout.setNotificationMenu(m_menu);
@@ -56,10 +58,11 @@ RealtimeSession::RealtimeSession(ShellContext &context, MainLayout &layout)
             [this] { m_layout.setJobsMarker(!m_provider->unreadJobs().isEmpty()); });
 
     // Reading at once when the user comes back to the window or the network returns.
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            m_provider->wake();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    m_provider->wake();
+            });
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability reachability) {

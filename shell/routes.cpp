@@ -57,7 +57,8 @@ Route resolveRoute(const QString &path)
     if (normal.startsWith(kJobPrefix)) {
         const QString id = normal.mid(kJobPrefix.size());
         if (!id.isEmpty() && !id.contains(u'/'))
-            return Route{Area::SignedIn, Screen::JobDetail, {}, QUrl::fromPercentEncoding(id.toUtf8())};
+            return Route{
+                Area::SignedIn, Screen::JobDetail, {}, QUrl::fromPercentEncoding(id.toUtf8())};
     }
     return Route{Area::SignedIn, Screen::NotFound, {}, {}};
 }

@@ -2,7 +2,6 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "core/session/sessionprovider.h"
-#include "shell/signin/accountarea.h"
 #include "shell/feedback/confirmdialog.h"
 #include "shell/feedback/toaststack.h"
 #include "shell/layout/mainlayout.h"
@@ -13,6 +12,7 @@
 #include "shell/screens/splashscreen.h"
 #include "shell/services/liveupdates.h"
 #include "shell/shellcontext.h"
+#include "shell/signin/accountarea.h"
 #include "shell/ui/loadingpanel.h"
 
 #include <QtCore/QLocale>
@@ -156,8 +156,12 @@ void ShellRoot::showArea(Area area)
         m_account = nullptr;
     }
     switch (area) {
-    case Area::Splash: m_stack->setCurrentWidget(m_splash); break;
-    case Area::Offline: m_stack->setCurrentWidget(m_offline); break;
+    case Area::Splash:
+        m_stack->setCurrentWidget(m_splash);
+        break;
+    case Area::Offline:
+        m_stack->setCurrentWidget(m_offline);
+        break;
     case Area::Account:
         if (!m_account) {
             m_account = new AccountArea(m_context, this);
@@ -175,7 +179,8 @@ void ShellRoot::showArea(Area area)
         }
         m_stack->setCurrentWidget(m_main);
         break;
-    case Area::None: break;
+    case Area::None:
+        break;
     }
     for (QWidget *widget : std::as_const(leaving)) {
         m_stack->removeWidget(widget);
@@ -220,7 +225,8 @@ void ShellRoot::buildScreen(quint64 serial, const Route &route)
     if (serial != m_buildSerial || !m_main)
         return;
     QWidget *screen = nullptr;
-    if (const auto factory = m_factories.constFind(int(route.screen)); factory != m_factories.cend())
+    if (const auto factory = m_factories.constFind(int(route.screen));
+        factory != m_factories.cend())
         screen = (*factory)(*m_screenContext, route);
     if (!screen) {
         const std::optional<Me> me = m_context.session.me();
@@ -230,6 +236,5 @@ void ShellRoot::buildScreen(quint64 serial, const Route &route)
     m_main->setContent(screen);
     Q_EMIT screenChanged();
 }
-
 
 } // namespace orv

@@ -291,7 +291,7 @@ int main(int argc, char **argv)
     for (const Language language : {Language::Italian, Language::English}) {
         for (const Entry &entry : kEntries) {
             const std::string name = std::string(entry.name) + '/' + entry.group + '-'
-                + (language == Language::English ? "en" : "it");
+                                     + (language == Language::English ? "en" : "it");
             benchmark::RegisterBenchmark(name.c_str(), entry.run, language)
                 ->Unit(benchmark::kMillisecond);
         }

@@ -10,8 +10,8 @@
 // control call that appends one event to RealtimeProvider starting its read, polled in a tight
 // event-loop loop; beside it the bare round trip of the same control call. Median of 20.
 #include "core/query/querycache.h"
-#include "core/time/clock.h"
 #include "core/query/queryhandle.h"
+#include "core/time/clock.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/feed/signalrhublink.h"
 #include "tests/support/clientfixture.h"
@@ -92,8 +92,8 @@ struct SignedIn {
         if (token.isEmpty())
             fail("sign-in refused");
         client.signIn(tokens);
-        userId = QString::number(
-            control.get(u"/api/me"_s, token).object().value(u"id"_s).toInteger());
+        userId =
+            QString::number(control.get(u"/api/me"_s, token).object().value(u"id"_s).toInteger());
     }
 
     orvtest::Client client;
@@ -161,8 +161,8 @@ ReadRun readRun(const ServerProcess &server, ServerClient &control, QNetworkAcce
     std::vector<std::unique_ptr<orv::QueryHandle>> observed;
     for (const orv::QueryKey &key :
          {orv::QueryKey{u"me"_s}, orv::QueryKey{u"jobs"_s}, orv::QueryKey{u"jobs"_s, u"unread"_s},
-          orv::QueryKey{u"ledger"_s}, orv::QueryKey{u"purchases"_s}, orv::QueryKey{u"job"_s, u"J-1"_s},
-          orv::QueryKey{u"job"_s, u"J-2"_s}})
+          orv::QueryKey{u"ledger"_s}, orv::QueryKey{u"purchases"_s},
+          orv::QueryKey{u"job"_s, u"J-1"_s}, orv::QueryKey{u"job"_s, u"J-2"_s}})
         observed.push_back(cache.observe(key, local));
     // Read once through the cache (not merely set), so that they are kept while unobserved.
     for (int i = 0; i < 200; ++i)
@@ -250,8 +250,8 @@ HubFigures hubRun(const ServerProcess &server, ServerClient &control, QNetworkAc
     const QJsonArray connections =
         control.get(u"/_dev/hub"_s).object().value(u"connections"_s).toArray();
     figures.transport = connections.isEmpty()
-        ? u"none"_s
-        : connections.first().toObject().value(u"transport"_s).toString();
+                            ? u"none"_s
+                            : connections.first().toObject().value(u"transport"_s).toString();
 
     std::vector<double> reads;
     for (int round = 0; round < kHubRounds; ++round) {

@@ -19,8 +19,8 @@ namespace {
 
 QList<orv::ListOption> options(int count)
 {
-    static const QStringList makers{u"Bosch"_s, u"Siemens"_s, u"Delphi"_s, u"Marelli"_s,
-                                    u"Continental"_s, u"Denso"_s, u"Citroën"_s, u"Škoda"_s};
+    static const QStringList makers{u"Bosch"_s,       u"Siemens"_s, u"Delphi"_s,  u"Marelli"_s,
+                                    u"Continental"_s, u"Denso"_s,   u"Citroën"_s, u"Škoda"_s};
     QList<orv::ListOption> list;
     list.reserve(count);
     for (int i = 0; i < count; ++i) {

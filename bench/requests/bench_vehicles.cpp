@@ -8,8 +8,8 @@
 //     against a plain case-insensitive substring scan of the same texts;
 //   - folding 5,000 options once for the search, against lower-casing their texts.
 
-#include "requests/vehicles/immomenu.h"
 #include "core/text/listmatch.h"
+#include "requests/vehicles/immomenu.h"
 #include "requests/vehicles/namekeys.h"
 #include "requests/vehicles/vehicledataloader.h"
 #include "resources/resourcepaths.h"
@@ -20,7 +20,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -75,8 +74,8 @@ const QByteArray &immoAnswerJson()
                                        {u"brandKeys"_s, QJsonArray{u"GENERIC"_s}},
                                        {u"functions"_s, functionSets[turn++ % 4]}});
         }
-        return QJsonDocument(QJsonObject{{u"importedAt"_s, u"2026-12-01T06:30:00Z"_s},
-                                         {u"ecus"_s, records}})
+        return QJsonDocument(
+                   QJsonObject{{u"importedAt"_s, u"2026-12-01T06:30:00Z"_s}, {u"ecus"_s, records}})
             .toJson(QJsonDocument::Compact);
     }();
     return json;
@@ -86,15 +85,15 @@ const QByteArray &immoAnswerJson()
 const QList<ListOption> &syntheticOptions()
 {
     static const QList<ListOption> options = [] {
-        const QStringList makers{u"Bosch"_s,   u"Siemens"_s, u"Delphi"_s,  u"Marelli"_s,
-                                 u"Continental"_s, u"Denso"_s, u"Citroën"_s, u"Škoda"_s};
+        const QStringList makers{u"Bosch"_s,       u"Siemens"_s, u"Delphi"_s,  u"Marelli"_s,
+                                 u"Continental"_s, u"Denso"_s,   u"Citroën"_s, u"Škoda"_s};
         const QStringList families{u"EDC"_s, u"MED"_s, u"SID"_s, u"MJD"_s, u"SH"_s};
         QList<ListOption> out;
         for (int i = 0; out.size() < 5000; ++i) {
-            const QString label = u"%1 %2%3C%4"_s.arg(makers[i % makers.size()],
-                                                     families[(i / 8) % families.size()])
-                                      .arg(7 + i % 13)
-                                      .arg(i % 97);
+            const QString label =
+                u"%1 %2%3C%4"_s.arg(makers[i % makers.size()], families[(i / 8) % families.size()])
+                    .arg(7 + i % 13)
+                    .arg(i % 97);
             out.append(ListOption{u"v%1"_s.arg(i), label, u"%1 models"_s.arg(1 + i % 40)});
         }
         return out;
@@ -190,11 +189,10 @@ void referenceToLower(benchmark::State &state)
 void registerAll()
 {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("parseVehicleFile/vehicles", parseVehicleFile)
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("reference_jsonDocument/vehicles",
-                      [](benchmark::State &state) { referenceJsonDocument(state, vehicleJson()); })
-        ->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("parseVehicleFile/vehicles", parseVehicleFile)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark("reference_jsonDocument/vehicles", [](benchmark::State &state) {
+        referenceJsonDocument(state, vehicleJson());
+    })->Unit(benchmark::kMicrosecond);
 
     RegisterBenchmark("buildImmoMenu/menu", buildImmoMenu)->Unit(benchmark::kMicrosecond);
     RegisterBenchmark("reference_jsonDocument/menu", [](benchmark::State &state) {

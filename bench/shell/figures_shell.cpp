@@ -64,10 +64,10 @@ double bareRoundTrip(QNetworkAccessManager &network, const ServerProcess &server
     QNetworkRequest login(server.url(u"/api/auth/login"_s));
     login.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
     login.setRawHeader("X-Orvanta-Wallets", "2");
-    QNetworkReply *reply = network.post(
-        login, QJsonDocument(QJsonObject{{u"email"_s, seeded::kCredits},
-                                         {u"password"_s, seeded::kCreditsPassword}})
-                   .toJson(QJsonDocument::Compact));
+    QNetworkReply *reply =
+        network.post(login, QJsonDocument(QJsonObject{{u"email"_s, seeded::kCredits},
+                                                      {u"password"_s, seeded::kCreditsPassword}})
+                                .toJson(QJsonDocument::Compact));
     waitFor([reply] { return reply->isFinished(); });
     const QString token =
         QJsonDocument::fromJson(reply->readAll()).object().value(u"accessToken"_s).toString();

@@ -26,10 +26,11 @@ QJsonObject sampleDraft(qint64 seq)
 {
     return {{u"id"_s, u"3f1c5a0e-8d7b-4c2a-9e61-0b5d2f7a9c44"_s},
             {u"seq"_s, seq},
-            {u"vehicle"_s,
-             QJsonObject{{u"type"_s, u"car"_s}, {u"brand"_s, u"Volkswagen"_s},
-                         {u"model"_s, u"Golf VII"_s}, {u"engine"_s, u"2.0 TDI 150hp"_s},
-                         {u"ecu"_s, u"Bosch EDC17C64"_s}}},
+            {u"vehicle"_s, QJsonObject{{u"type"_s, u"car"_s},
+                                       {u"brand"_s, u"Volkswagen"_s},
+                                       {u"model"_s, u"Golf VII"_s},
+                                       {u"engine"_s, u"2.0 TDI 150hp"_s},
+                                       {u"ecu"_s, u"Bosch EDC17C64"_s}}},
             {u"functions"_s, QJsonArray{u"stage1"_s, u"egr-off"_s, u"dpf-off"_s}},
             {u"notes"_s, QString(u"Cliente chiede mappa per uso quotidiano. "_s).repeated(4)}};
 }
@@ -71,8 +72,8 @@ void reference_sqliteUpsert(benchmark::State &state)
         upsert.prepare(u"INSERT INTO kv (key, value) VALUES (?, ?) "
                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"_s);
         // The same text the draft store writes, encoded once outside the loop.
-        const QString text = QString::fromUtf8(
-            QJsonDocument(sampleDraft(1)).toJson(QJsonDocument::Compact));
+        const QString text =
+            QString::fromUtf8(QJsonDocument(sampleDraft(1)).toJson(QJsonDocument::Compact));
         for (auto _ : state) {
             upsert.bindValue(0, u"orv:draft:tuning:https://api.orvanta.example:7"_s);
             upsert.bindValue(1, text);

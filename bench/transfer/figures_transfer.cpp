@@ -88,7 +88,8 @@ int main(int argc, char *argv[])
     }
     const orv::LocalFile local = orv::LocalFile::fromPath(path);
     const QString token = client.accessToken();
-    const QString headers = u"-H 'X-Orvanta-Wallets: 2' -H 'Authorization: Bearer "_s + token + u"'"_s;
+    const QString headers =
+        u"-H 'X-Orvanta-Wallets: 2' -H 'Authorization: Bearer "_s + token + u"'"_s;
 
     std::vector<double> clientUp, curlUp, clientDown, curlDown;
     qint64 peakGrowthKiB = 0;
@@ -111,31 +112,32 @@ int main(int argc, char *argv[])
         }
         fileId = orv::FileRef::fromJson(*uploaded.value).id;
 
-        curlUp.push_back(runShell(u"curl -s -o /dev/null -H 'Expect:' "_s + headers
-                                  + u" -H 'Content-Type: application/octet-stream' --data-binary @'"_s
-                                  + path + u"' '"_s
-                                  + server.url(u"/api/files?kind=original&name=read.zip"_s).toString()
-                                  + u"'"_s));
+        curlUp.push_back(runShell(
+            u"curl -s -o /dev/null -H 'Expect:' "_s + headers
+            + u" -H 'Content-Type: application/octet-stream' --data-binary @'"_s + path + u"' '"_s
+            + server.url(u"/api/files?kind=original&name=read.zip"_s).toString() + u"'"_s));
 
         const QString url = server.url(u"/api/files/"_s + fileId).toString();
         timer.restart();
-        const auto downloaded = orvtest::settle(
-            transfer.downloadFile(orv::FileRef{fileId, u"read.zip"_s, kSize, {}}));
+        const auto downloaded =
+            orvtest::settle(transfer.downloadFile(orv::FileRef{fileId, u"read.zip"_s, kSize, {}}));
         clientDown.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (downloaded.failed()) {
             std::fprintf(stderr, "client download failed\n");
             return 1;
         }
-        curlDown.push_back(runShell(u"curl -s "_s + headers + u" '"_s + url
-                                    + u"' | sha256sum >/dev/null"_s));
+        curlDown.push_back(
+            runShell(u"curl -s "_s + headers + u" '"_s + url + u"' | sha256sum >/dev/null"_s));
     }
 
     const double up = median(clientUp), upRef = median(curlUp);
     const double down = median(clientDown), downRef = median(curlDown);
     std::printf("  download+verify 128 MiB: client %.0f ms, curl|sha256sum %.0f ms, ratio %.2f "
-                "(target <= 1.2)\n", down, downRef, down / downRef);
+                "(target <= 1.2)\n",
+                down, downRef, down / downRef);
     std::printf("  upload 128 MiB: client %.0f ms, curl --data-binary %.0f ms, ratio %.2f "
-                "(target <= 1.3)\n", up, upRef, up / upRef);
+                "(target <= 1.3)\n",
+                up, upRef, up / upRef);
     std::printf("  client RSS growth during upload: %.1f MB (target <= 32 MB)\n",
                 double(peakGrowthKiB) / 1024.0);
     return 0;

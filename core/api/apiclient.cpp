@@ -2,11 +2,11 @@
 
 #include "core/api/refreshlock.h"
 #include "core/api/replyhelpers.h"
-#include "core/net/addressrule.h"
 #include "core/api/replylimits.h"
-#include "core/time/clock.h"
+#include "core/net/addressrule.h"
 #include "core/storage/preferencestore.h"
 #include "core/storage/tokenstore.h"
+#include "core/time/clock.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -221,8 +221,10 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
     }
 
     const QUrl url = apiUrl(path);
-    const QByteArray method =
-        (options.method ? *options.method : options.body ? u"POST"_s : u"GET"_s).toLatin1();
+    const QByteArray method = (options.method ? *options.method
+                               : options.body ? u"POST"_s
+                                              : u"GET"_s)
+                                  .toLatin1();
     QByteArray payload;
     if (options.body) {
         const QJsonValue &body = *options.body;

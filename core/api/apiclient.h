@@ -68,7 +68,7 @@ public:
     // `path` begins with "/" and is relative to the API root; a query string is part of it.
     // Resolves to the decoded body, or nothing when the body is empty.
     [[nodiscard]] QCoro::Task<std::optional<QJsonValue>> apiRequest(QString path,
-                                                                   RequestOptions options = {});
+                                                                    RequestOptions options = {});
     // The access token to use now (refreshed first when about to expire), or nothing when no
     // tokens are stored for the current server.
     [[nodiscard]] QCoro::Task<std::optional<QString>> getAccessToken();

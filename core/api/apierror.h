@@ -53,7 +53,8 @@ inline constexpr char16_t kCertificate[] =
     u"Il certificato del server non è attendibile. Controlla l'indirizzo del server.";
 inline constexpr char16_t kTransferCancelled[] = u"Trasferimento annullato.";
 inline constexpr char16_t kTransferInterrupted[] = u"Trasferimento interrotto. Riprova.";
-inline constexpr char16_t kChecksum[] = u"Verifica checksum non riuscita. Scarica di nuovo il file.";
+inline constexpr char16_t kChecksum[] =
+    u"Verifica checksum non riuscita. Scarica di nuovo il file.";
 inline constexpr char16_t kArchiveRequired[] =
     u"Oltre 16 MiB è necessario un archivio ZIP, RAR o 7z con firma valida.";
 [[nodiscard]] QString serverError(int status);

@@ -6,8 +6,7 @@
 
 namespace orv {
 
-ReplyLimits::ReplyLimits(QNetworkReply &reply, qint64 maxBytes, Clock *clock,
-                         qint64 deadlineMs)
+ReplyLimits::ReplyLimits(QNetworkReply &reply, qint64 maxBytes, Clock *clock, qint64 deadlineMs)
     : m_reply(reply)
     , m_maxBytes(maxBytes)
 {

@@ -4,8 +4,7 @@ namespace orv {
 
 namespace {
 
-QCoro::Task<void> guarded(QCoro::Task<void> task,
-                          std::function<void(std::exception_ptr)> onFailure)
+QCoro::Task<void> guarded(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure)
 {
     std::exception_ptr failure;
     try {

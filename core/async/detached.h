@@ -14,8 +14,7 @@ namespace orv {
 // Lets `task` run to its end with nobody awaiting it: the one way the interface starts async
 // work (a button's action, a timer's read). A failure is handed to `onFailure` when one is given
 // and is otherwise dropped; it never reaches the event loop. UI thread only.
-void runDetached(QCoro::Task<void> task,
-                 std::function<void(std::exception_ptr)> onFailure = {});
+void runDetached(QCoro::Task<void> task, std::function<void(std::exception_ptr)> onFailure = {});
 
 // The same for work whose outcome belongs to `context` (a screen, a dialog): `onSuccess` or
 // `onFailure` runs only while `context` still exists, so a screen closed while its request runs

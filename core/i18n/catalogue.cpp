@@ -55,7 +55,7 @@ std::array<QHash<QString, QString>, 2> labelTables(const QJsonObject &object)
 bool isNameChar(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-        || c == u'_';
+           || c == u'_';
 }
 
 } // namespace

@@ -158,10 +158,9 @@ QString Formatter::date(qint64 msecs) const
 QString Formatter::relative(qint64 msecs, qint64 nowMsecs) const
 {
     const double seconds = static_cast<double>(msecs - nowMsecs) / 1000.0;
-    const auto row = std::find_if(kRelativeUnits.begin(), kRelativeUnits.end(),
-                                  [&](const RelativeUnit &r) {
-                                      return std::abs(seconds) < r.limit;
-                                  });
+    const auto row =
+        std::find_if(kRelativeUnits.begin(), kRelativeUnits.end(),
+                     [&](const RelativeUnit &r) { return std::abs(seconds) < r.limit; });
     if (row == kRelativeUnits.end() || !m_relative)
         return date(msecs);
 

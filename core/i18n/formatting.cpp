@@ -29,10 +29,10 @@ std::optional<qint64> instantOf(const QString &dateTime)
     qsizetype digitsEnd = dot + 1;
     while (dot >= 0 && digitsEnd < dateTime.size() && isAsciiDigit(dateTime.at(digitsEnd)))
         ++digitsEnd;
-    const QDateTime parsed = dot >= 0 && digitsEnd - dot > 4
-        ? QDateTime::fromString(QString(dateTime).remove(dot + 4, digitsEnd - dot - 4),
-                                Qt::ISODateWithMs)
-        : QDateTime::fromString(dateTime, Qt::ISODateWithMs);
+    const QDateTime parsed =
+        dot >= 0 && digitsEnd - dot > 4 ? QDateTime::fromString(
+            QString(dateTime).remove(dot + 4, digitsEnd - dot - 4), Qt::ISODateWithMs)
+                                        : QDateTime::fromString(dateTime, Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed.toMSecsSinceEpoch();
@@ -123,9 +123,9 @@ std::optional<double> parseUserNumber(QStringView text)
     number.reserve(compact.size());
     for (qsizetype i = 0; i < compact.size(); ++i) {
         const QChar c = compact.at(i);
-        const bool groupsThousands = c == u'.' && i + 3 < compact.size()
-            && isAsciiDigit(compact.at(i + 1)) && isAsciiDigit(compact.at(i + 2))
-            && isAsciiDigit(compact.at(i + 3))
+        const bool groupsThousands =
+            c == u'.' && i + 3 < compact.size() && isAsciiDigit(compact.at(i + 1))
+            && isAsciiDigit(compact.at(i + 2)) && isAsciiDigit(compact.at(i + 3))
             && (i + 4 == compact.size() || !isAsciiDigit(compact.at(i + 4)));
         if (!groupsThousands)
             number.append(c);

@@ -11,7 +11,6 @@
 
 namespace orv {
 
-
 QueryCache::QueryCache(std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())

@@ -5,8 +5,8 @@
 #include "core/async/waitlist.h"
 #endif
 
-#include "core/time/clock.h"
 #include "core/query/queryoptions.h"
+#include "core/time/clock.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

@@ -33,8 +33,7 @@ QCoro::Task<QVariant> QueryCache::failed(std::exception_ptr failure)
 }
 
 std::shared_ptr<QueryCache::Flight> QueryCache::startRead(const EntryPtr &entry,
-                                                          QueryFunction function,
-                                                          RetryPolicy retry)
+                                                          QueryFunction function, RetryPolicy retry)
 {
     if (entry->flight)
         return entry->flight;

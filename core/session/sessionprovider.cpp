@@ -59,7 +59,8 @@ void SessionProvider::start()
         sessionqueries::me(),
         [api = &m_api]() -> QCoro::Task<QVariant> {
             const std::optional<QJsonValue> answer = co_await api->apiRequest(u"/me"_s);
-            co_return QVariant::fromValue(Me::fromJson(answer ? answer->toObject() : QJsonObject()));
+            co_return QVariant::fromValue(
+                Me::fromJson(answer ? answer->toObject() : QJsonObject()));
         },
         QueryOptions{.staleTimeMs = kMeFreshMs, .enabled = m_tokensPresent});
     Q_EMIT changed();

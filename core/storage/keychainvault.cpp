@@ -1,7 +1,7 @@
 #include "core/storage/keychainvault.h"
 
-#include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
+#include <qcoro/qcorosignal.h>
 
 namespace orv {
 

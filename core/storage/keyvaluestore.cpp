@@ -22,7 +22,8 @@ void KeyValueStore::write(const QString &key, const std::optional<QJsonObject> &
         removeText(fullKey(key));
         return;
     }
-    writeText(fullKey(key), QString::fromUtf8(QJsonDocument(*value).toJson(QJsonDocument::Compact)));
+    writeText(fullKey(key),
+              QString::fromUtf8(QJsonDocument(*value).toJson(QJsonDocument::Compact)));
 }
 
 void KeyValueStore::reportWrite(const QString &fullKey, bool durable)

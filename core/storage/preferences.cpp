@@ -2,7 +2,6 @@
 
 #include "core/net/addressrule.h"
 
-
 using namespace Qt::StringLiterals;
 
 namespace orv {

@@ -51,8 +51,8 @@ SqliteStore::SqliteStore(const QString &filePath)
         return;
     // Not a database: keep the damaged file for inspection and start afresh.
     m_connection.reset();
-    const QString aside = filePath + u".corrupt-"_s
-        + QString::number(QDateTime::currentMSecsSinceEpoch());
+    const QString aside =
+        filePath + u".corrupt-"_s + QString::number(QDateTime::currentMSecsSinceEpoch());
     QFile::rename(filePath, aside);
     QFile::remove(filePath + u"-wal"_s);
     QFile::remove(filePath + u"-shm"_s);
@@ -92,7 +92,8 @@ bool SqliteStore::open()
     connection->select = QSqlQuery(connection->db);
     connection->upsert = QSqlQuery(connection->db);
     connection->erase = QSqlQuery(connection->db);
-    const bool prepared = connection->select.prepare(u"SELECT value FROM kv WHERE key = ?"_s)
+    const bool prepared =
+        connection->select.prepare(u"SELECT value FROM kv WHERE key = ?"_s)
         && connection->upsert.prepare(u"INSERT INTO kv (key, value) VALUES (?, ?) "
                                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value"_s)
         && connection->erase.prepare(u"DELETE FROM kv WHERE key = ?"_s);

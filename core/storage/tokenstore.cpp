@@ -139,7 +139,8 @@ void TokenStore::start(QJsonObject record, bool keep)
 void TokenStore::set(QJsonObject record)
 {
     record.insert(kScope, m_prefs.serverScope());
-    const bool persistent = m_persistentRecord.has_value()
+    const bool persistent =
+        m_persistentRecord.has_value()
         || (!m_perRun.read(kKey.toString()) && m_prefs.get().keepSignedIn && m_vaultAvailable);
     if (persistent)
         setPersistent(record);

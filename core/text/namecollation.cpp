@@ -58,8 +58,8 @@ const char16_t *units(QStringView text)
 int compare(QStringView a, QStringView b)
 {
     UErrorCode status = U_ZERO_ERROR;
-    return int(orderingCollator().compare(units(a), int32_t(a.size()), units(b),
-                                          int32_t(b.size()), status));
+    return int(orderingCollator().compare(units(a), int32_t(a.size()), units(b), int32_t(b.size()),
+                                          status));
 }
 
 bool sameBaseLetters(QStringView a, QStringView b)
@@ -73,16 +73,17 @@ bool sameBaseLetters(QStringView a, QStringView b)
         return false;
     UErrorCode status = U_ZERO_ERROR;
     return matchingCollator().compare(units(a), int32_t(a.size()), units(b), int32_t(b.size()),
-                                      status) == UCOL_EQUAL;
+                                      status)
+           == UCOL_EQUAL;
 }
 
 QByteArray sortKey(QStringView text)
 {
     const icu::Collator &collator = orderingCollator();
     QByteArray key(64, Qt::Uninitialized);
-    int32_t length = collator.getSortKey(units(text), int32_t(text.size()),
-                                         reinterpret_cast<uint8_t *>(key.data()),
-                                         int32_t(key.size()));
+    int32_t length =
+        collator.getSortKey(units(text), int32_t(text.size()),
+                            reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
     if (length > key.size()) {
         key.resize(length);
         length = collator.getSortKey(units(text), int32_t(text.size()),

@@ -16,7 +16,8 @@ public:
         : m_timer(new QTimer)
     {
         m_timer->setSingleShot(true);
-        QObject::connect(m_timer, &QTimer::timeout, [callback = std::move(callback)] { callback(); });
+        QObject::connect(m_timer, &QTimer::timeout,
+                         [callback = std::move(callback)] { callback(); });
         const qint64 clamped = std::clamp<qint64>(delayMs, 0, std::numeric_limits<int>::max());
         m_timer->start(static_cast<int>(clamped));
     }

@@ -150,9 +150,9 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
     if (signal && signal->isAborted())
         throw transferCancelled();
 
-    const QUrl url = m_api.apiUrl(u"/files?kind="_s + QString::fromLatin1(QUrl::toPercentEncoding(kind))
-                                  + u"&name="_s
-                                  + QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
+    const QUrl url =
+        m_api.apiUrl(u"/files?kind="_s + QString::fromLatin1(QUrl::toPercentEncoding(kind))
+                     + u"&name="_s + QString::fromLatin1(QUrl::toPercentEncoding(file.name)));
     // The body is read from disk as it is sent: never the whole file in memory. Qt's network
     // thread may still touch the device just after an abort, so the file lives as long as the
     // reply does (it becomes the reply's child below).
@@ -212,16 +212,15 @@ QCoro::Task<bool> FileTransfer::downloadPath(QString path, QString name, QString
                                              QPointer<AbortSignal> signal)
 {
     const bool saved = co_await download(std::move(path), std::move(name),
-                                         std::move(expectedSha256), 0, std::move(progress),
-                                         signal);
+                                         std::move(expectedSha256), 0, std::move(progress), signal);
     co_return saved;
 }
 
 QCoro::Task<bool> FileTransfer::downloadFile(FileRef file, ProgressListener progress,
                                              QPointer<AbortSignal> signal)
 {
-    const bool saved = co_await download(u"/files/"_s + file.id, file.name, file.sha256,
-                                         file.size, std::move(progress), signal);
+    const bool saved = co_await download(u"/files/"_s + file.id, file.name, file.sha256, file.size,
+                                         std::move(progress), signal);
     co_return saved;
 }
 
@@ -257,8 +256,8 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
         const qint64 length = reply->rawHeader("Content-Length").toLongLong(&numeric);
         expectedSize = numeric && length > 0 ? length : 0;
         // A refusal is an API answer, whatever size the file has.
-        limit = status >= 200 && status <= 299 ? downloadLimit(knownSize)
-                                               : ApiClient::kMaxAnswerBytes;
+        limit =
+            status >= 200 && status <= 299 ? downloadLimit(knownSize) : ApiClient::kMaxAnswerBytes;
         if (expectedSize > limit) {
             cut();
             return;
@@ -310,8 +309,8 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     }
 
     QString expected = expectedSha256.isEmpty()
-        ? QString::fromLatin1(reply->rawHeader("X-Checksum-Sha256"))
-        : expectedSha256;
+                           ? QString::fromLatin1(reply->rawHeader("X-Checksum-Sha256"))
+                           : expectedSha256;
     expected = expected.trimmed().toLower();
     if (!expected.isEmpty() && QString::fromLatin1(hasher.finishHex()) != expected)
         throw ApiError(u"checksum"_s, QString::fromUtf16(apimessages::kChecksum), 0);

@@ -37,8 +37,8 @@ struct LocalFile {
     [[nodiscard]] static LocalFile fromPath(const QString &path);
 };
 
-inline constexpr qint64 kMaxUploadBytes = 134'217'728;  // 128 MiB
-inline constexpr qint64 kMaxAnyTypeBytes = 16'777'216;  // 16 MiB
+inline constexpr qint64 kMaxUploadBytes = 134'217'728; // 128 MiB
+inline constexpr qint64 kMaxAnyTypeBytes = 16'777'216; // 16 MiB
 
 // Nothing when the file may be uploaded, otherwise "file_too_large" or "archive_required".
 // Above 16 MiB only ZIP, RAR and 7z archives pass, recognised by extension and first bytes.

@@ -13,7 +13,6 @@ namespace orv {
 // relative address included, is refused with the message "URL non valido" and nothing opens.
 // Returns that message on refusal. `opener` replaces the system handler in tests.
 [[nodiscard]] std::optional<QString>
-openExternalAddress(const QString &address,
-                    const std::function<bool(const QUrl &)> &opener = {});
+openExternalAddress(const QString &address, const std::function<bool(const QUrl &)> &opener = {});
 
 } // namespace orv

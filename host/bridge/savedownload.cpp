@@ -106,8 +106,8 @@ std::optional<QString> writeReplacing(const QString &chosenPath, const QByteArra
 
 SaveDownloadCommand::SaveDownloadCommand()
     : SaveDownloadCommand([](const QString &title, const QString &suggested) {
-        const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(), title,
-                                                            suggested);
+        const QString chosen =
+            QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested);
         return chosen.isEmpty() ? std::nullopt : std::optional(chosen);
     })
 {
@@ -118,9 +118,9 @@ SaveDownloadCommand::SaveDownloadCommand(Dialog dialog)
 {
 }
 
-QCoro::Task<std::optional<QString>>
-SaveDownloadCommand::saveDownload(QByteArray payload, QByteArray fileNameHeader,
-                                  QByteArray dialogTitleHeader)
+QCoro::Task<std::optional<QString>> SaveDownloadCommand::saveDownload(QByteArray payload,
+                                                                      QByteArray fileNameHeader,
+                                                                      QByteArray dialogTitleHeader)
 {
     const QString suggested = savedownload::suggestedName(fileNameHeader);
     const QString title = savedownload::dialogTitle(dialogTitleHeader);

@@ -37,8 +37,8 @@ namespace savedownload {
 // to click it: given the title and the suggested name, it returns the chosen path or nothing.
 class SaveDownloadCommand final : public SaveBridge {
 public:
-    using Dialog = std::function<std::optional<QString>(const QString &title,
-                                                        const QString &suggestedName)>;
+    using Dialog =
+        std::function<std::optional<QString>(const QString &title, const QString &suggestedName)>;
 
     SaveDownloadCommand();
     explicit SaveDownloadCommand(Dialog dialog);

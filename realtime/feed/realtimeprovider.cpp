@@ -25,10 +25,9 @@ namespace {
 
 const QSet<QString> &walletKinds()
 {
-    static const QSet<QString> kinds{u"purchase-paid"_s,  u"balance-adjusted"_s,
-                                     u"payment-settled"_s, u"refund"_s,
-                                     u"deliver"_s,         u"pricing-updated"_s,
-                                     u"manual-topup"_s};
+    static const QSet<QString> kinds{
+        u"purchase-paid"_s, u"balance-adjusted"_s, u"payment-settled"_s, u"refund"_s,
+        u"deliver"_s,       u"pricing-updated"_s,  u"manual-topup"_s};
     return kinds;
 }
 
@@ -262,8 +261,8 @@ QCoro::Task<void> RealtimeProvider::read()
                     jobIds.insert(event.jobId);
                 const std::optional<qint64> at = msSinceEpoch(event.at);
                 if (at && *at >= m_startTime - kRecentWindowMs) {
-                    fresh.append(FeedEntry{QString::number(event.sequence), event.kind,
-                                           event.jobId, event.at});
+                    fresh.append(FeedEntry{QString::number(event.sequence), event.kind, event.jobId,
+                                           event.at});
                     if (m_notifier)
                         m_notifier(event);
                     // The notifier may have led anywhere, even to signing out.

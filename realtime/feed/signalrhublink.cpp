@@ -14,8 +14,8 @@ SignalRHubLink::SignalRHubLink(const QUrl &hub, QNetworkAccessManager &network, 
     : HubLink(parent)
 {
     const QPointer<ApiClient> client(&api);
-    m_connection = std::make_unique<signalr::HubConnection>(
-        hub, network, [client]() -> QCoro::Task<QString> {
+    m_connection =
+        std::make_unique<signalr::HubConnection>(hub, network, [client]() -> QCoro::Task<QString> {
             if (!client)
                 co_return QString();
             std::optional<QString> token;
@@ -38,10 +38,14 @@ SignalRHubLink::~SignalRHubLink() = default;
 HubLink::State SignalRHubLink::state() const
 {
     switch (m_connection->state()) {
-    case signalr::HubConnection::State::Connecting: return State::Connecting;
-    case signalr::HubConnection::State::Connected: return State::Connected;
-    case signalr::HubConnection::State::Reconnecting: return State::Reconnecting;
-    case signalr::HubConnection::State::Disconnected: break;
+    case signalr::HubConnection::State::Connecting:
+        return State::Connecting;
+    case signalr::HubConnection::State::Connected:
+        return State::Connected;
+    case signalr::HubConnection::State::Reconnecting:
+        return State::Reconnecting;
+    case signalr::HubConnection::State::Disconnected:
+        break;
     }
     return State::Disconnected;
 }

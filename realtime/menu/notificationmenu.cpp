@@ -70,9 +70,9 @@ protected:
         p.setFont(titleFont);
         p.setPen(theme::colour(isEnabled() ? theme::kTextPrimary : theme::kTextMuted));
         // A row of one line keeps it in the middle rather than on top of an empty second line.
-        const QRect titleBox = m_detail.isEmpty()
-            ? inner
-            : QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height());
+        const QRect titleBox = m_detail.isEmpty() ? inner
+                                                  : QRect(inner.left(), inner.top(), inner.width(),
+                                                          titleMetrics.height());
         p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(m_title, Qt::ElideRight, inner.width()));
         if (!m_detail.isEmpty()) {
@@ -176,7 +176,8 @@ NotificationMenu::NotificationMenu(RealtimeProvider &realtime, I18nProvider &i18
         if (m_panel->isOpen())
             rebuildPanel();
     });
-    connect(&m_realtime, &RealtimeProvider::connectedChanged, this, &NotificationMenu::refreshStatus);
+    connect(&m_realtime, &RealtimeProvider::connectedChanged, this,
+            &NotificationMenu::refreshStatus);
     // Closed, the panel keeps its rows in the widget tree: they follow the language too.
     connect(&m_i18n, &I18nProvider::languageChanged, this, [this] {
         refreshButton();

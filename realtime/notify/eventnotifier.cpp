@@ -56,9 +56,9 @@ void EventNotifier::endRead()
     if (m_outlets.windowVisible && m_outlets.windowVisible()) {
         // To the jobs with news: that is where the held events are.
         Navigation *navigation = &m_navigation;
-        m_feedback.info(summary, {},
-                        ToastAction{m_i18n.t(u"common.open"_s),
-                                    [navigation] { navigation->go(u"/jobs?unread=1"_s); }});
+        m_feedback.info(summary, {}, ToastAction{m_i18n.t(u"common.open"_s), [navigation] {
+                                                     navigation->go(u"/jobs?unread=1"_s);
+                                                 }});
     } else if (prefs.notifications && m_outlets.systemNotify) {
         m_outlets.systemNotify(m_i18n.t(u"app.name"_s), summary);
     }

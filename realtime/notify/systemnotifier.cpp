@@ -89,12 +89,11 @@ QCoro::Task<> SystemNotifier::send(QString title, QString body)
         co_return;
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, u"Notify"_s);
     notify << QCoreApplication::applicationName() // app_name
-           << 0u // replaces_id: a new notification every time
-           << QString() // app_icon
-           << title << body
-           << QStringList() // actions: the notification carries none
-           << QVariantMap() // hints
-           << -1; // expire_timeout: the server's default
+           << 0u                                  // replaces_id: a new notification every time
+           << QString()                           // app_icon
+           << title << body << QStringList()      // actions: the notification carries none
+           << QVariantMap()                       // hints
+           << -1;                                 // expire_timeout: the server's default
     // The answer (the notification's id, or an error) is not needed: a notification that cannot
     // be shown is dropped.
     co_await callAsync(bus, notify);

@@ -28,8 +28,8 @@ public:
     // `bus` is the connection that reaches the notification service (the session bus normally).
     explicit SystemNotifier(QDBusConnection bus = QDBusConnection::sessionBus());
     ~SystemNotifier();
-    SystemNotifier(const SystemNotifier&) = delete;
-    SystemNotifier& operator=(const SystemNotifier&) = delete;
+    SystemNotifier(const SystemNotifier &) = delete;
+    SystemNotifier &operator=(const SystemNotifier &) = delete;
 
     // "granted" or "default" from the platform's answer; any failure gives "unsupported".
     // Never "denied".

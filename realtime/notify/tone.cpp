@@ -30,7 +30,7 @@ double triangle(double phase)
 }
 
 template<typename T>
-void append(QByteArray& out, T value)
+void append(QByteArray &out, T value)
 {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
@@ -77,7 +77,7 @@ std::vector<float> synthesizeTone(int sampleRate)
     return samples;
 }
 
-QByteArray encodeTone(const std::vector<float>& samples, const QAudioFormat& format)
+QByteArray encodeTone(const std::vector<float> &samples, const QAudioFormat &format)
 {
     const int channels = format.channelCount();
     QByteArray out;

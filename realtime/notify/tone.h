@@ -41,6 +41,6 @@ inline constexpr double kDurationSeconds = 0.34;
 
 // `samples` encoded for an output in `format`: every channel gets the same sample. Empty when the
 // format's sample type is unknown or it has no channels.
-[[nodiscard]] QByteArray encodeTone(const std::vector<float>& samples, const QAudioFormat& format);
+[[nodiscard]] QByteArray encodeTone(const std::vector<float> &samples, const QAudioFormat &format);
 
 } // namespace orv

@@ -21,7 +21,7 @@ constexpr qint64 kDrainGraceMs = 2000;
 
 } // namespace
 
-TonePlayer::TonePlayer(QObject* parent)
+TonePlayer::TonePlayer(QObject *parent)
     : QObject(parent)
 {
     m_drainTimer.setSingleShot(true);
@@ -90,8 +90,7 @@ void TonePlayer::onStateChanged(QAudio::State state)
         if (!m_drainTimer.isActive())
             m_sinceIdle.start();
         stopWhenDrained();
-    }
-    else if (state == QAudio::StoppedState)
+    } else if (state == QAudio::StoppedState)
         end();
 }
 

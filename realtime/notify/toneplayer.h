@@ -22,7 +22,7 @@ namespace orv {
 class TonePlayer final : public QObject {
     Q_OBJECT
 public:
-    explicit TonePlayer(QObject* parent = nullptr);
+    explicit TonePlayer(QObject *parent = nullptr);
     ~TonePlayer() override;
 
     // Starts one tone; returns at once.
@@ -32,7 +32,7 @@ public:
     [[nodiscard]] bool isPlaying() const { return m_playing; }
 
     // The output all tones go through; null until a tone found a device. Owned by the player.
-    [[nodiscard]] QAudioSink* output() const { return m_sink.get(); }
+    [[nodiscard]] QAudioSink *output() const { return m_sink.get(); }
 
     // How much of the last finished tone the output reported as played, in microseconds.
     [[nodiscard]] qint64 lastPlayedUSecs() const { return m_lastPlayedUs; }

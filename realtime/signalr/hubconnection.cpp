@@ -1,11 +1,11 @@
 #include "realtime/signalr/hubconnection.h"
 
 #include "core/api/replyhelpers.h"
+#include "core/api/replylimits.h"
+#include "core/async/latch.h"
 #include "core/net/addressrule.h"
 #include "core/time/clock.h"
-#include "core/api/replylimits.h"
 #include "realtime/signalr/hubposter.h"
-#include "core/async/latch.h"
 #include "realtime/signalr/longpollingtransport.h"
 #include "realtime/signalr/ssetransport.h"
 #include "realtime/signalr/websockettransport.h"
@@ -28,9 +28,12 @@ constexpr int kMaxRedirects = 5;
 QString nameOf(TransportKind kind)
 {
     switch (kind) {
-    case TransportKind::WebSockets: return u"WebSockets"_s;
-    case TransportKind::ServerSentEvents: return u"ServerSentEvents"_s;
-    case TransportKind::LongPolling: return u"LongPolling"_s;
+    case TransportKind::WebSockets:
+        return u"WebSockets"_s;
+    case TransportKind::ServerSentEvents:
+        return u"ServerSentEvents"_s;
+    case TransportKind::LongPolling:
+        return u"LongPolling"_s;
     }
     return {};
 }
@@ -79,9 +82,12 @@ HubConnection::HubConnection(QUrl hub, QNetworkAccessManager &network, TokenFact
     if (!m_makeTransport) {
         m_makeTransport = [&network](TransportKind kind) -> std::unique_ptr<HubTransport> {
             switch (kind) {
-            case TransportKind::WebSockets: return std::make_unique<WebSocketTransport>();
-            case TransportKind::ServerSentEvents: return std::make_unique<SseTransport>(network);
-            case TransportKind::LongPolling: return std::make_unique<LongPollingTransport>(network);
+            case TransportKind::WebSockets:
+                return std::make_unique<WebSocketTransport>();
+            case TransportKind::ServerSentEvents:
+                return std::make_unique<SseTransport>(network);
+            case TransportKind::LongPolling:
+                return std::make_unique<LongPollingTransport>(network);
             }
             return nullptr;
         };
@@ -239,8 +245,8 @@ QCoro::Task<HubConnection::Negotiated> HubConnection::negotiate(std::shared_ptr<
     }
 }
 
-QCoro::Task<bool> HubConnection::openTransport(std::shared_ptr<Attempt> attempt,
-                                               TransportKind kind, Negotiated negotiated)
+QCoro::Task<bool> HubConnection::openTransport(std::shared_ptr<Attempt> attempt, TransportKind kind,
+                                               Negotiated negotiated)
 {
     dropTransport();
     std::unique_ptr<HubTransport> made = m_makeTransport(kind);
@@ -259,9 +265,8 @@ QCoro::Task<bool> HubConnection::openTransport(std::shared_ptr<Attempt> attempt,
     attempt->wake = Latch();
     const Latch wake = attempt->wake;
     // A transport that neither opens nor fails must not hold the start for ever.
-    m_waitTimer = m_clock->start(kHubRequestTimeoutMs, [this] {
-        failWait(u"It did not open within 100 s."_s);
-    });
+    m_waitTimer = m_clock->start(kHubRequestTimeoutMs,
+                                 [this] { failWait(u"It did not open within 100 s."_s); });
     m_transport->open(connectUrl(negotiated.hub, negotiated.connectionToken), negotiated.token);
     co_await wake;
     attempt->throwIfCancelled();

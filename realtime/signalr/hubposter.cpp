@@ -23,8 +23,7 @@ QNetworkRequest hubRequest(const QUrl &url, const QString &accessToken, int time
     return request;
 }
 
-HubPoster::HubPoster(QNetworkAccessManager &network, QUrl url, QString accessToken,
-                     QObject *parent)
+HubPoster::HubPoster(QNetworkAccessManager &network, QUrl url, QString accessToken, QObject *parent)
     : QObject(parent)
     , m_network(network)
     , m_url(std::move(url))
@@ -78,9 +77,9 @@ void HubPoster::sent()
         m_failed = true;
         m_queue.clear();
         Q_EMIT failed(status == 0 ? u"A message could not be sent: %1"_s.arg(reply->errorString())
-                                  : m_answerBytes > kMaxRecordBytes
-                                  ? u"A message was answered with more than 1 MiB."_s
-                                  : u"A message was refused with status %1."_s.arg(status));
+                      : m_answerBytes > kMaxRecordBytes
+                          ? u"A message was answered with more than 1 MiB."_s
+                          : u"A message was refused with status %1."_s.arg(status));
         return;
     }
     flush();

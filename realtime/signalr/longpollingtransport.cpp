@@ -54,8 +54,8 @@ void LongPollingTransport::close()
 void LongPollingTransport::poll()
 {
     // A fresh value per poll keeps caches on the way from answering an earlier one.
-    const QUrl url = withQueryItem(m_url, u"_"_s,
-                                   QString::number(QDateTime::currentMSecsSinceEpoch()));
+    const QUrl url =
+        withQueryItem(m_url, u"_"_s, QString::number(QDateTime::currentMSecsSinceEpoch()));
     m_poll = m_network.get(hubRequest(url, m_token, kHubRequestTimeoutMs));
     m_pollBody.clear();
     // Gathered as it arrives, with little read-ahead, so a poll that never ends costs one frame.
@@ -88,8 +88,8 @@ void LongPollingTransport::polled()
     if (status == 0) {
         // Our own time-out: the server keeps a poll at most 90 s, so ask again.
         const QNetworkReply::NetworkError error = reply->error();
-        const bool timedOut = error == QNetworkReply::OperationCanceledError
-                              || error == QNetworkReply::TimeoutError;
+        const bool timedOut =
+            error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
         if (m_opened && timedOut)
             poll();
         else

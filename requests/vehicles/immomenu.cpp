@@ -1,8 +1,8 @@
 #include "requests/vehicles/immomenu.h"
 
 #include "core/api/apierror.h"
-#include "requests/vehicles/jsoncursor.h"
 #include "core/text/namecollation.h"
+#include "requests/vehicles/jsoncursor.h"
 #include "requests/vehicles/namekeys.h"
 
 #include <QtCore/QJsonArray>
@@ -227,10 +227,9 @@ ImmoEcuList ImmoEcuList::fromJson(const QJsonValue &answer)
         if (!value.isObject())
             continue;
         const QJsonObject record = value.toObject();
-        list.ecus.append(ImmoEcuRecord{record.value("ecu"_L1).toString(),
-                                       record.value("group"_L1).toString(),
-                                       stringsOf(record.value("brandKeys"_L1)),
-                                       stringsOf(record.value("functions"_L1))});
+        list.ecus.append(ImmoEcuRecord{
+            record.value("ecu"_L1).toString(), record.value("group"_L1).toString(),
+            stringsOf(record.value("brandKeys"_L1)), stringsOf(record.value("functions"_L1))});
     }
     return list;
 }

@@ -57,7 +57,7 @@ public:
     // functions united; option hints are the distinct function labels joined by " · ".
     // Brands and ECUs are in collation order. Records without an ECU name are left out.
     [[nodiscard]] static ImmoMenu build(const ImmoEcuList &server,
-                                       const QList<ImmoBrandEntry> &brandFile);
+                                        const QList<ImmoBrandEntry> &brandFile);
 
     [[nodiscard]] const QString &importedAt() const { return m_importedAt; }
     // `car` and `bike`, in that order, each only when it has a brand. Empty when the server

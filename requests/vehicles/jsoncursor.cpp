@@ -201,11 +201,21 @@ QString JsonCursor::decodeEscaped(QByteArrayView raw)
         flushRun(i);
         const char kind = raw[i + 1]; // rawString() checked every escape
         switch (kind) {
-        case 'b': text.append(u'\b'); break;
-        case 'f': text.append(u'\f'); break;
-        case 'n': text.append(u'\n'); break;
-        case 'r': text.append(u'\r'); break;
-        case 't': text.append(u'\t'); break;
+        case 'b':
+            text.append(u'\b');
+            break;
+        case 'f':
+            text.append(u'\f');
+            break;
+        case 'n':
+            text.append(u'\n');
+            break;
+        case 'r':
+            text.append(u'\r');
+            break;
+        case 't':
+            text.append(u'\t');
+            break;
         case 'u': {
             char16_t unit = 0;
             for (qsizetype h = i + 2; h < i + 6; ++h)
@@ -215,7 +225,9 @@ QString JsonCursor::decodeEscaped(QByteArrayView raw)
             i += 4;
             break;
         }
-        default: text.append(QLatin1Char(kind)); break;
+        default:
+            text.append(QLatin1Char(kind));
+            break;
         }
         i += 2;
         runStart = i;
@@ -297,10 +309,18 @@ void JsonCursor::skipValue(int depth)
         (void)rawString(escaped);
         return;
     }
-    case 't': skipLiteral("true"); return;
-    case 'f': skipLiteral("false"); return;
-    case 'n': skipLiteral("null"); return;
-    default: skipNumber(); return;
+    case 't':
+        skipLiteral("true");
+        return;
+    case 'f':
+        skipLiteral("false");
+        return;
+    case 'n':
+        skipLiteral("null");
+        return;
+    default:
+        skipNumber();
+        return;
     }
 }
 

@@ -77,7 +77,7 @@ QStringList matchKeys(const QString &brandName)
 bool isBikeGroup(QStringView groupKey)
 {
     static constexpr std::array<const char16_t *, 10> kBikeGroups{
-        u"APRILIA", u"BMWMOTORRAD", u"CANAM",  u"DUCATI",  u"GILERA",
+        u"APRILIA", u"BMWMOTORRAD", u"CANAM",   u"DUCATI",  u"GILERA",
         u"KTM",     u"MVAGUSTA",    u"PIAGGIO", u"POLARIS", u"YAMAHA"};
     for (const char16_t *group : kBikeGroups) {
         if (groupKey == QStringView(group))

@@ -191,10 +191,14 @@ QStringList VehicleCascade::listFor(int level, const Values &values) const
     }
     const VehicleType type = *m_type;
     switch (CascadeLevel(level)) {
-    case CascadeLevel::Brand: return m_file->brands(type);
-    case CascadeLevel::Model: return m_file->models(type, *values[0]);
-    case CascadeLevel::Engine: return m_file->engines(type, *values[0], *values[1]);
-    case CascadeLevel::Ecu: return m_file->ecus(type, *values[0], *values[1], *values[2]);
+    case CascadeLevel::Brand:
+        return m_file->brands(type);
+    case CascadeLevel::Model:
+        return m_file->models(type, *values[0]);
+    case CascadeLevel::Engine:
+        return m_file->engines(type, *values[0], *values[1]);
+    case CascadeLevel::Ecu:
+        return m_file->ecus(type, *values[0], *values[1], *values[2]);
     }
     return {};
 }

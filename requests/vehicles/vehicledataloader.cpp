@@ -53,8 +53,7 @@ std::shared_ptr<const VehicleFile> vehicleFile(const QString &path)
 std::shared_ptr<const QList<ImmoBrandEntry>> immoBrandFile(const QString &path)
 {
     static QHash<QString, std::shared_ptr<const QList<ImmoBrandEntry>>> cache;
-    const QString resolved =
-        path.isEmpty() ? QString::fromLatin1(resources::kImmoBrandFile) : path;
+    const QString resolved = path.isEmpty() ? QString::fromLatin1(resources::kImmoBrandFile) : path;
     return cachedFile(cache, resolved,
                       [](const QByteArray &json) { return parseImmoBrandFile(json); });
 }

@@ -41,8 +41,7 @@ private:
 [[nodiscard]] std::shared_ptr<const QList<ImmoBrandEntry>> immoBrandFile(const QString &path = {});
 
 // vehicleFile() as a task, for the query cache.
-[[nodiscard]] QCoro::Task<std::shared_ptr<const VehicleFile>>
-loadVehicleFile(QString path = {});
+[[nodiscard]] QCoro::Task<std::shared_ptr<const VehicleFile>> loadVehicleFile(QString path = {});
 
 // Requests GET /immo/ecus and reads the brand file meanwhile; builds the menu when both are
 // there. Fails with the request's ApiError (or CancelledError, DecodeError) when the request

@@ -1,7 +1,7 @@
 #include "requests/vehicles/vehiclefile.h"
 
-#include "requests/vehicles/jsoncursor.h"
 #include "core/text/namecollation.h"
+#include "requests/vehicles/jsoncursor.h"
 
 #include <limits>
 
@@ -111,7 +111,8 @@ private:
         JsonCursor::Scope list = m_cursor.beginArray();
         while (m_cursor.next(list)) {
             const qint64 index = m_cursor.integer();
-            m_file.m_ecuIndexes.push_back(index < 0 || index > std::numeric_limits<qint32>::max() ? -1 : qint32(index));
+            m_file.m_ecuIndexes.push_back(
+                index < 0 || index > std::numeric_limits<qint32>::max() ? -1 : qint32(index));
         }
         return {first, qint32(m_file.m_ecuIndexes.size()) - first};
     }

@@ -41,8 +41,7 @@ public:
     // The number of models of each brand of the type, in the order of brands(type).
     [[nodiscard]] QList<qsizetype> modelCounts(VehicleType type) const;
     [[nodiscard]] QStringList models(VehicleType type, QStringView brand) const;
-    [[nodiscard]] QStringList engines(VehicleType type, QStringView brand,
-                                      QStringView model) const;
+    [[nodiscard]] QStringList engines(VehicleType type, QStringView brand, QStringView model) const;
     // The ECU names of the engine, in the order of its index list.
     [[nodiscard]] QStringList ecus(VehicleType type, QStringView brand, QStringView model,
                                    QStringView engine) const;

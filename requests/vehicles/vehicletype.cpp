@@ -16,12 +16,9 @@ constexpr std::array<const char16_t *, kVehicleTypeCount> kKeys{
 const std::array<QStringList, kVehicleTypeCount> &candidateTable()
 {
     static const std::array<QStringList, kVehicleTypeCount> table{
-        QStringList{u"Auto"_s},
-        QStringList{u"Moto e nautica"_s, u"Moto"_s, u"Auto"_s},
-        QStringList{u"Camion"_s},
-        QStringList{u"Bus"_s, u"Camion"_s},
-        QStringList{u"Agricoltura"_s},
-        QStringList{u"Movimento terra"_s, u"Agricoltura"_s},
+        QStringList{u"Auto"_s},        QStringList{u"Moto e nautica"_s, u"Moto"_s, u"Auto"_s},
+        QStringList{u"Camion"_s},      QStringList{u"Bus"_s, u"Camion"_s},
+        QStringList{u"Agricoltura"_s}, QStringList{u"Movimento terra"_s, u"Agricoltura"_s},
     };
     return table;
 }
@@ -30,8 +27,8 @@ const std::array<QStringList, kVehicleTypeCount> &candidateTable()
 
 QList<VehicleType> allVehicleTypes()
 {
-    return {VehicleType::Car,   VehicleType::Bike,        VehicleType::Truck,
-            VehicleType::Bus,   VehicleType::Agriculture, VehicleType::Construction};
+    return {VehicleType::Car, VehicleType::Bike,        VehicleType::Truck,
+            VehicleType::Bus, VehicleType::Agriculture, VehicleType::Construction};
 }
 
 QList<VehicleType> lightVehicleTypes()

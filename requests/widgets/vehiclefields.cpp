@@ -1,8 +1,8 @@
 #include "requests/widgets/vehiclefields.h"
 
 #include "core/i18n/i18nprovider.h"
-#include "shell/ui/listfield.h"
 #include "shell/ui/field.h"
+#include "shell/ui/listfield.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QResizeEvent>
@@ -60,7 +60,8 @@ VehicleFields::VehicleFields(VehicleCascade &cascade, I18nProvider &i18n, QWidge
         const CascadeLevel level = texts.level;
         connect(field, &ui::ListField::valueChanged, this,
                 [this, level](const QString &value) { choose(level, value); });
-        connect(field, &ui::ListField::cleared, this, [this, level] { choose(level, std::nullopt); });
+        connect(field, &ui::ListField::cleared, this,
+                [this, level] { choose(level, std::nullopt); });
         m_fields[size_t(i)] = field;
         m_frames[size_t(i)] = frame;
     }

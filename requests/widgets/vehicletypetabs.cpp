@@ -54,9 +54,8 @@ void VehicleTypeTabs::setTypes(const QList<VehicleType> &types, const QList<qsiz
             const int index = m_tabs->addTab(QString(), u"type-"_s + vehicleTypeKey(type));
             m_tabs->setTabIcon(index, pictogram(type));
             const QString key = u"type."_s + vehicleTypeKey(type);
-            m_texts->bind(m_tabs->tabButton(index), u"label"_s, [this, index, key] {
-                m_tabs->setTabLabel(index, m_i18n.t(key));
-            });
+            m_texts->bind(m_tabs->tabButton(index), u"label"_s,
+                          [this, index, key] { m_tabs->setTabLabel(index, m_i18n.t(key)); });
         }
     }
     for (qsizetype k = 0; k < order.size(); ++k) {

@@ -25,8 +25,7 @@ enum class DataRule {
 
 [[nodiscard]] QString ruleName(DataRule rule);
 
-struct DataViolation
-{
+struct DataViolation {
     DataRule rule;
     QString where;  // e.g. `car > "Audi" > "A4 (B8)"`, `ecus[12]`, `immo brands[3]`
     QString detail; // what is wrong there, for a person fixing the data

@@ -10,8 +10,7 @@ namespace orv::datagen {
 // at base-letter strength, digit runs by value), so the generated files are in exactly the
 // order the lookups expect. Using it throws std::runtime_error when ICU cannot provide the
 // collator.
-class NameCollator final
-{
+class NameCollator final {
 public:
     // Negative, zero or positive like strcmp; zero means the names are the same to a reader.
     [[nodiscard]] int compare(QStringView a, QStringView b) const

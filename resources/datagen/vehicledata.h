@@ -20,35 +20,30 @@ inline constexpr std::array<const char16_t *, kTypeCount> kTypeKeys{
 // The type index of a key, or -1.
 [[nodiscard]] int typeIndex(QStringView key);
 
-struct Engine
-{
+struct Engine {
     QString name;
     QList<int> ecus; // indexes into VehicleData::ecus
 };
 
-struct Model
-{
+struct Model {
     QString name;
     QList<Engine> engines;
 };
 
-struct Brand
-{
+struct Brand {
     QString name;
     QList<Model> models;
 };
 
 // The vehicle file: the ECU names, referenced by index, and one brand list per vehicle type.
-struct VehicleData
-{
+struct VehicleData {
     QString generated; // year-month-day
     QStringList ecus;
     std::array<QList<Brand>, kTypeCount> types;
 };
 
 // One entry of the immobilizer brand file: a brand spelling and where it occurs.
-struct ImmoBrand
-{
+struct ImmoBrand {
     QString name;
     QList<int> types; // type indexes, ascending
     QList<int> ecus;  // ascending, without repeats
@@ -64,7 +59,6 @@ struct ImmoBrand
 
 // The two shipped files as compact UTF-8 JSON, members in their documented order.
 [[nodiscard]] QByteArray vehicleFileJson(const VehicleData &data);
-[[nodiscard]] QByteArray immoBrandFileJson(const VehicleData &data,
-                                           const QList<ImmoBrand> &brands);
+[[nodiscard]] QByteArray immoBrandFileJson(const VehicleData &data, const QList<ImmoBrand> &brands);
 
 } // namespace orv::datagen

@@ -24,8 +24,7 @@ QString typeKeysText(const QList<int> &types)
 {
     QStringList keys;
     for (const int type : types)
-        keys.append(type >= 0 && type < kTypeCount ? QString::fromUtf16(kTypeKeys[type])
-                                                   : u"?"_s);
+        keys.append(type >= 0 && type < kTypeCount ? QString::fromUtf16(kTypeKeys[type]) : u"?"_s);
     return u"["_s + keys.join(u", "_s) + u"]"_s;
 }
 
@@ -37,8 +36,7 @@ QString indexesText(const QList<int> &indexes)
     return u"["_s + numbers.join(u","_s) + u"]"_s;
 }
 
-class TreeChecker final
-{
+class TreeChecker final {
 public:
     TreeChecker(const VehicleData &data, const NameCollator &collator)
         : m_data(data)
@@ -181,8 +179,8 @@ DataViolations checkImmoBrands(const VehicleData &data, const ImmoBrandFile &imm
                                u"listed after %1"_s.arg(quoted(immo.brands[i - 1].name))});
         const ImmoBrand *wanted = byName.value(brand.name);
         if (!wanted) {
-            violations.append({DataRule::ImmoBrands, where,
-                               u"no brand of the vehicle file is spelt so"_s});
+            violations.append(
+                {DataRule::ImmoBrands, where, u"no brand of the vehicle file is spelt so"_s});
             continue;
         }
         if (seen.contains(brand.name)) {
@@ -197,13 +195,13 @@ DataViolations checkImmoBrands(const VehicleData &data, const ImmoBrandFile &imm
         if (brand.ecus != wanted->ecus)
             violations.append({DataRule::ImmoEcuIndexes, where,
                                u"ECUs %1, its engines use %2"_s.arg(indexesText(brand.ecus),
-                                                                   indexesText(wanted->ecus))});
+                                                                    indexesText(wanted->ecus))});
     }
     for (const ImmoBrand &brand : expected) {
         if (!seen.contains(brand.name))
-            violations.append({DataRule::ImmoBrands, u"immo brands"_s,
-                               u"the brand %1 of the vehicle file is missing"_s.arg(
-                                   quoted(brand.name))});
+            violations.append(
+                {DataRule::ImmoBrands, u"immo brands"_s,
+                 u"the brand %1 of the vehicle file is missing"_s.arg(quoted(brand.name))});
     }
     return violations;
 }

@@ -20,8 +20,7 @@ QString quoted(const QString &name)
 }
 
 // Walks one file, collecting format faults with the place they were found.
-class Reader final
-{
+class Reader final {
 public:
     explicit Reader(DataViolations &violations)
         : m_violations(violations)
@@ -51,8 +50,7 @@ public:
         return document.object();
     }
 
-    void header(const QJsonObject &root, const QString &file, QString &generated,
-                QStringList &ecus)
+    void header(const QJsonObject &root, const QString &file, QString &generated, QStringList &ecus)
     {
         if (root.value(u"v"_s) != QJsonValue(kFormatVersion))
             fault(file + u".v"_s, u"the format version is not %1"_s.arg(kFormatVersion));
@@ -80,8 +78,8 @@ public:
     }
 
     // A [name, children] pair, or nothing.
-    [[nodiscard]] std::optional<std::pair<QString, QJsonArray>>
-    pair(const QJsonValue &value, const QString &where)
+    [[nodiscard]] std::optional<std::pair<QString, QJsonArray>> pair(const QJsonValue &value,
+                                                                     const QString &where)
     {
         const QJsonArray array = value.toArray();
         if (!value.isArray() || array.size() != 2 || !array[0].isString() || !array[1].isArray()) {
@@ -105,8 +103,8 @@ public:
             }
             const double number = entry.toDouble();
             if (number != std::floor(number) || std::abs(number) > 1e9) {
-                m_violations.append({DataRule::BadEcuIndex, where,
-                                     u"%1 is not a whole number"_s.arg(number)});
+                m_violations.append(
+                    {DataRule::BadEcuIndex, where, u"%1 is not a whole number"_s.arg(number)});
                 m_failed = true;
                 continue;
             }

@@ -9,8 +9,7 @@
 
 namespace orv::datagen {
 
-struct ImmoBrandFile
-{
+struct ImmoBrandFile {
     QString generated;
     QStringList ecus;
     QList<ImmoBrand> brands; // types as listed in the file, so that a wrong order shows

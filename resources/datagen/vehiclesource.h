@@ -23,8 +23,7 @@ class NameCollator;
 //
 // Lines starting with "#" and blank lines are skipped. Lists may be written in any order;
 // building sorts them and numbers the ECUs.
-class VehicleSource final
-{
+class VehicleSource final {
 public:
     // Parses one type's text. Syntax faults are collected as "file:line: message".
     void addTypeText(int type, const QString &text, const QString &fileName);
@@ -46,8 +45,7 @@ private:
 
 // Reads a source folder. Faults (missing files, syntax) are appended to `errors`; the result
 // is empty when there was any.
-[[nodiscard]] std::optional<VehicleData> readSourceFolder(const QString &folder,
-                                                          const NameCollator &collator,
-                                                          QStringList &errors);
+[[nodiscard]] std::optional<VehicleData>
+readSourceFolder(const QString &folder, const NameCollator &collator, QStringList &errors);
 
 } // namespace orv::datagen

@@ -28,10 +28,14 @@ namespace {
 QRgb toneColour(Toast::Tone tone)
 {
     switch (tone) {
-    case Toast::Tone::Success: return theme::kSuccess;
-    case Toast::Tone::Error: return theme::kDanger;
-    case Toast::Tone::Warning: return theme::kWarning;
-    case Toast::Tone::Info: break;
+    case Toast::Tone::Success:
+        return theme::kSuccess;
+    case Toast::Tone::Error:
+        return theme::kDanger;
+    case Toast::Tone::Warning:
+        return theme::kWarning;
+    case Toast::Tone::Info:
+        break;
     }
     return theme::kInfo;
 }
@@ -39,10 +43,14 @@ QRgb toneColour(Toast::Tone tone)
 QString toneIcon(Toast::Tone tone)
 {
     switch (tone) {
-    case Toast::Tone::Success: return u"check-circle"_s;
-    case Toast::Tone::Error: return u"error"_s;
-    case Toast::Tone::Warning: return u"warning"_s;
-    case Toast::Tone::Info: break;
+    case Toast::Tone::Success:
+        return u"check-circle"_s;
+    case Toast::Tone::Error:
+        return u"error"_s;
+    case Toast::Tone::Warning:
+        return u"warning"_s;
+    case Toast::Tone::Info:
+        break;
     }
     return u"info"_s;
 }
@@ -62,13 +70,12 @@ public:
         setAttribute(Qt::WA_StyledBackground, false);
         setAttribute(Qt::WA_Hover);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(theme::kSpace4 + 3, theme::kSpace3, theme::kSpace2,
-                                theme::kSpace3);
+        row->setContentsMargins(theme::kSpace4 + 3, theme::kSpace3, theme::kSpace2, theme::kSpace3);
         row->setSpacing(theme::kSpace3);
 
         auto *icon = new QLabel(this);
-        icon->setPixmap(ui::Icon::pixmap(toneIcon(toast.tone), 20, theme::colour(toneColour(toast.tone)),
-                                         devicePixelRatioF()));
+        icon->setPixmap(ui::Icon::pixmap(
+            toneIcon(toast.tone), 20, theme::colour(toneColour(toast.tone)), devicePixelRatioF()));
         icon->setFixedSize(20, 20);
         row->addWidget(icon, 0, Qt::AlignTop);
 
@@ -108,9 +115,11 @@ public:
         close->setObjectName(u"toast-close"_s);
         close->setButtonSize(ui::IconButton::Size::Small);
         I18nProvider *i18n = &liveTexts.i18n();
-        liveTexts.bind(close, u"label"_s, [close, i18n] { close->setLabel(i18n->t(u"common.close"_s)); });
+        liveTexts.bind(close, u"label"_s,
+                       [close, i18n] { close->setLabel(i18n->t(u"common.close"_s)); });
         const int id = toast.id;
-        connect(close, &QAbstractButton::clicked, &feedback, [&feedback, id] { feedback.dismiss(id); });
+        connect(close, &QAbstractButton::clicked, &feedback,
+                [&feedback, id] { feedback.dismiss(id); });
         row->addWidget(close, 0, Qt::AlignTop);
 
         setAccessibleName(toast.body.isEmpty() ? toast.title : toast.title + u". "_s + toast.body);
@@ -145,7 +154,8 @@ protected:
         p.setPen(QPen(theme::colour(theme::kBorderStrong), 1));
         p.drawPath(path);
         p.setClipPath(path);
-        p.fillRect(QRectF(box.left(), box.top(), 3, box.height()), theme::colour(toneColour(m_tone)));
+        p.fillRect(QRectF(box.left(), box.top(), 3, box.height()),
+                   theme::colour(toneColour(m_tone)));
     }
 
 private:

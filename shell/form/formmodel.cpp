@@ -101,11 +101,14 @@ QString FormModel::problemText(const QString &name) const
 {
     const Field field = m_fields.value(name);
     switch (field.problem) {
-    case Problem::None: return {};
-    case Problem::Required: return m_i18n.t(u"common.required"_s);
+    case Problem::None:
+        return {};
+    case Problem::Required:
+        return m_i18n.t(u"common.required"_s);
     case Problem::InvalidEmail:
         return m_i18n.error(ErrorInfo::api(u"email"_s, QString::fromUtf16(kInvalidEmailMessage)));
-    case Problem::Key: return m_i18n.t(field.problemKey);
+    case Problem::Key:
+        return m_i18n.t(field.problemKey);
     }
     return {};
 }

@@ -33,7 +33,6 @@ protected:
     }
 };
 
-
 } // namespace
 
 Drawer::Drawer(QWidget *parent)

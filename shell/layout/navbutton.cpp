@@ -100,7 +100,8 @@ QSize NavButton::sizeHint() const
     const QFontMetrics metrics(labelFont(m_kind, true));
     switch (m_kind) {
     case Kind::Header:
-        return {theme::kSpace3 * 2 + kIconPx + theme::kSpace2 + metrics.horizontalAdvance(m_label), 36};
+        return {theme::kSpace3 * 2 + kIconPx + theme::kSpace2 + metrics.horizontalAdvance(m_label),
+                36};
     case Kind::Row:
         return {kIconPx + theme::kSpace3 * 3 + metrics.horizontalAdvance(m_label) + 16, 40};
     case Kind::Cell:
@@ -132,8 +133,9 @@ void NavButton::paintEvent(QPaintEvent *)
         p.fillPath(path, fill);
     }
 
-    const QColor ink = m_active ? theme::colour(theme::kAccent)
-                                : theme::colour(hovered ? theme::kTextPrimary : theme::kTextSecondary);
+    const QColor ink = m_active
+                           ? theme::colour(theme::kAccent)
+                           : theme::colour(hovered ? theme::kTextPrimary : theme::kTextSecondary);
     const QPixmap icon = ui::Icon::pixmap(m_item.iconName, kIconPx, ink, devicePixelRatioF());
     p.setFont(labelFont(m_kind, m_active));
     p.setPen(ink);
@@ -155,7 +157,8 @@ void NavButton::paintEvent(QPaintEvent *)
         const qreal left = m_kind == Kind::Header ? theme::kSpace3 : theme::kSpace3 + 2;
         const qreal iconTop = (height() - kIconPx) / 2.0;
         p.drawPixmap(QPointF(left, iconTop), icon);
-        const qreal textLeft = left + kIconPx + (m_kind == Kind::Header ? theme::kSpace2 : theme::kSpace3);
+        const qreal textLeft =
+            left + kIconPx + (m_kind == Kind::Header ? theme::kSpace2 : theme::kSpace3);
         const QRectF textBox(textLeft, 0, width() - textLeft - theme::kSpace2, height());
         p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
                    metrics.elidedText(m_label, Qt::ElideRight, int(textBox.width())));

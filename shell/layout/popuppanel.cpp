@@ -36,8 +36,8 @@ QList<QWidget *> PopupPanel::entries() const
 {
     QList<QWidget *> found;
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisible() && w->isEnabled()
-            && (w->focusPolicy() & Qt::TabFocus) && !found.contains(w)) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !found.contains(w)) {
             found.append(w);
         }
     }
@@ -61,10 +61,18 @@ bool PopupPanel::moveFocus(int key, Qt::KeyboardModifiers modifiers)
     const qsizetype at = all.indexOf(QApplication::focusWidget());
     qsizetype next = -1;
     switch (key) {
-    case Qt::Key_Down: next = at < 0 ? 0 : (at + 1) % all.size(); break;
-    case Qt::Key_Up: next = at <= 0 ? all.size() - 1 : at - 1; break;
-    case Qt::Key_Home: next = 0; break;
-    case Qt::Key_End: next = all.size() - 1; break;
+    case Qt::Key_Down:
+        next = at < 0 ? 0 : (at + 1) % all.size();
+        break;
+    case Qt::Key_Up:
+        next = at <= 0 ? all.size() - 1 : at - 1;
+        break;
+    case Qt::Key_Home:
+        next = 0;
+        break;
+    case Qt::Key_End:
+        next = all.size() - 1;
+        break;
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
         const bool back = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
@@ -77,7 +85,8 @@ bool PopupPanel::moveFocus(int key, Qt::KeyboardModifiers modifiers)
         next = back ? at - 1 : at + 1;
         break;
     }
-    default: return false;
+    default:
+        return false;
     }
     all.at(next)->setFocus(key == Qt::Key_Backtab || key == Qt::Key_Tab ? Qt::TabFocusReason
                                                                         : Qt::OtherFocusReason);
@@ -129,7 +138,8 @@ void PopupPanel::place()
     const QPoint anchorBottomRight =
         m_anchor->mapTo(parentWidget(), QPoint(m_anchor->width(), m_anchor->height()));
     int left = anchorBottomRight.x() - width();
-    left = qBound(theme::kSpace2, left, qMax(theme::kSpace2, parentWidget()->width() - width() - theme::kSpace2));
+    left = qBound(theme::kSpace2, left,
+                  qMax(theme::kSpace2, parentWidget()->width() - width() - theme::kSpace2));
     move(left, anchorBottomRight.y() + theme::kSpace2);
 }
 
@@ -142,7 +152,8 @@ bool PopupPanel::eventFilter(QObject *watched, QEvent *event)
         // Seen by the window and then by each widget it reaches; closing twice does nothing.
         const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
         const bool inside = rect().contains(mapFromGlobal(global));
-        const bool onAnchor = m_anchor && m_anchor->rect().contains(m_anchor->mapFromGlobal(global));
+        const bool onAnchor =
+            m_anchor && m_anchor->rect().contains(m_anchor->mapFromGlobal(global));
         if (!inside && !onAnchor)
             close();
         break;

@@ -34,8 +34,8 @@ OfflineScreen::OfflineScreen(ShellContext &context, QWidget *parent)
     column->setContentsMargins(theme::kSpace8, theme::kSpace8, theme::kSpace8, theme::kSpace6);
     column->setSpacing(theme::kSpace4);
     auto *icon = new QLabel(card);
-    icon->setPixmap(ui::Icon::pixmap(u"warning"_s, 40, theme::colour(theme::kWarning),
-                                     devicePixelRatioF()));
+    icon->setPixmap(
+        ui::Icon::pixmap(u"warning"_s, 40, theme::colour(theme::kWarning), devicePixelRatioF()));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     m_text = new QLabel(card);
     m_text->setObjectName(u"offline-text"_s);

@@ -13,8 +13,7 @@ void LiveUpdatesRelay::setSource(LiveUpdates *source)
     if (source) {
         m_connections = {
             connect(source, &LiveUpdates::connectedChanged, this, &LiveUpdates::connectedChanged),
-            connect(source, &LiveUpdates::unreadJobsChanged, this,
-                    &LiveUpdates::unreadJobsChanged),
+            connect(source, &LiveUpdates::unreadJobsChanged, this, &LiveUpdates::unreadJobsChanged),
             connect(source, &LiveUpdates::seenChanged, this, &LiveUpdates::seenChanged),
         };
     }

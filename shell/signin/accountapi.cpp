@@ -22,9 +22,8 @@ QCoro::Task<void> post(ApiClient &api, QString path, QJsonObject body)
 
 QCoro::Task<void> registerAccount(ApiClient &api, QString email, QString password, QString name)
 {
-    QJsonObject body{{u"email"_s, email.trimmed()},
-                     {u"password"_s, password},
-                     {u"name"_s, name.trimmed()}};
+    QJsonObject body{
+        {u"email"_s, email.trimmed()}, {u"password"_s, password}, {u"name"_s, name.trimmed()}};
     co_await post(api, u"/auth/register"_s, std::move(body));
 }
 

@@ -1,12 +1,12 @@
 #include "shell/signin/accountarea.h"
 
+#include "shell/shellcontext.h"
 #include "shell/signin/accountlayout.h"
 #include "shell/signin/recoverpage.h"
 #include "shell/signin/registerpage.h"
 #include "shell/signin/resetpage.h"
 #include "shell/signin/signinpage.h"
 #include "shell/signin/verifypage.h"
-#include "shell/shellcontext.h"
 
 #include <QtWidgets/QBoxLayout>
 

@@ -2,13 +2,13 @@
 
 #include "core/async/detached.h"
 #include "core/i18n/i18nprovider.h"
+#include "shell/navigation.h"
+#include "shell/shellcontext.h"
 #include "shell/signin/accountrules.h"
 #include "shell/signin/linkbutton.h"
 #include "shell/signin/passwordfield.h"
 #include "shell/signin/serverfield.h"
 #include "shell/signin/strengthmeter.h"
-#include "shell/navigation.h"
-#include "shell/shellcontext.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/field.h"
@@ -108,7 +108,8 @@ void AccountPage::nameCloseButton(ui::AlertBox *box)
 {
     ui::IconButton *close = box->closeButton();
     I18nProvider *i18n = &m_context.i18n;
-    m_texts->bind(close, u"label"_s, [close, i18n] { close->setLabel(i18n->t(u"common.close"_s)); });
+    m_texts->bind(close, u"label"_s,
+                  [close, i18n] { close->setLabel(i18n->t(u"common.close"_s)); });
 }
 
 I18nProvider &AccountPage::i18n() const
@@ -182,8 +183,8 @@ void AccountPage::addFooterText(const QString &key)
     group->addWidget(text);
 }
 
-LinkButton *AccountPage::addFooterLink(const QString &key, const QString &path,
-                                       const QString &name, const QString &prefix)
+LinkButton *AccountPage::addFooterLink(const QString &key, const QString &path, const QString &name,
+                                       const QString &prefix)
 {
     QBoxLayout *group = footerGroup();
     auto *link = new LinkButton(prefix + t(key), m_footer);

@@ -1,7 +1,7 @@
 #include "shell/signin/recoverpage.h"
 
-#include "shell/signin/accountapi.h"
 #include "shell/shellcontext.h"
+#include "shell/signin/accountapi.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/field.h"
 
@@ -47,7 +47,8 @@ void RecoverPage::send()
     }
     setBusy(true);
     clearError();
-    run(accountapi::forgotPassword(context().api, m_email->text()),
+    run(
+        accountapi::forgotPassword(context().api, m_email->text()),
         [this] {
             setBusy(false);
             go(u"/reset"_s, {{u"notice"_s, u"auth.recoverySent"_s}});

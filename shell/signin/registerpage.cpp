@@ -1,11 +1,11 @@
 #include "shell/signin/registerpage.h"
 
 #include "core/storage/preferencestore.h"
+#include "shell/shellcontext.h"
 #include "shell/signin/accountapi.h"
 #include "shell/signin/accountrules.h"
 #include "shell/signin/passwordfield.h"
 #include "shell/signin/strengthmeter.h"
-#include "shell/shellcontext.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/field.h"
 #include "shell/ui/theme.h"
@@ -72,7 +72,8 @@ void RegisterPage::send()
     setBusy(true);
     clearError();
     const QString email = m_email->text().trimmed();
-    run(accountapi::registerAccount(context().api, email, m_password->text(), m_name->text()),
+    run(
+        accountapi::registerAccount(context().api, email, m_password->text(), m_name->text()),
         [this, email] {
             setBusy(false);
             go(u"/verify"_s, {{u"notice"_s, u"auth.checkEmail"_s}, {u"email"_s, email}});

@@ -1,12 +1,12 @@
 #include "shell/signin/resetpage.h"
 
+#include "shell/navigation.h"
+#include "shell/shellcontext.h"
 #include "shell/signin/accountapi.h"
 #include "shell/signin/accountrules.h"
 #include "shell/signin/codefont.h"
 #include "shell/signin/passwordfield.h"
 #include "shell/signin/strengthmeter.h"
-#include "shell/navigation.h"
-#include "shell/shellcontext.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/field.h"
 #include "shell/ui/theme.h"
@@ -60,7 +60,8 @@ void ResetPage::send()
     }
     setBusy(true);
     clearError();
-    run(accountapi::resetPassword(context().api, m_code->text(), m_password->text()),
+    run(
+        accountapi::resetPassword(context().api, m_code->text(), m_password->text()),
         [this] {
             setBusy(false);
             go(u"/signin"_s, {{u"notice"_s, u"auth.completed"_s}});

@@ -4,11 +4,11 @@
 #include "core/session/sessionprovider.h"
 #include "core/storage/localstate.h"
 #include "core/storage/preferencestore.h"
+#include "shell/shellcontext.h"
 #include "shell/signin/linkbutton.h"
 #include "shell/signin/passwordfield.h"
-#include "shell/shellcontext.h"
-#include "shell/ui/checkbox.h"
 #include "shell/ui/alertbox.h"
+#include "shell/ui/checkbox.h"
 #include "shell/ui/field.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -61,8 +61,9 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
     addFooterStretch();
     addFooterLink(u"auth.haveCode"_s, u"/verify"_s, u"have-code"_s);
 
-    connect(m_forgot, &QAbstractButton::clicked, this,
-            [this] { go(u"/recover"_s, {{u"email"_s, m_email->text()}}); });
+    connect(m_forgot, &QAbstractButton::clicked, this, [this] {
+        go(u"/recover"_s, {{u"email"_s, m_email->text()}});
+    });
 
     // A remembered address leaves only the password to type.
     setInitialFocus(m_email->text().isEmpty() ? static_cast<QWidget *>(m_email) : m_password);

@@ -1,13 +1,13 @@
 #include "shell/signin/verifypage.h"
 
+#include "shell/navigation.h"
+#include "shell/shellcontext.h"
 #include "shell/signin/accountapi.h"
 #include "shell/signin/codefont.h"
 #include "shell/signin/passwordfield.h"
-#include "shell/navigation.h"
-#include "shell/shellcontext.h"
+#include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/card.h"
-#include "shell/ui/alertbox.h"
 #include "shell/ui/field.h"
 #include "shell/ui/segmentedcontrol.h"
 #include "shell/ui/theme.h"
@@ -52,7 +52,7 @@ VerifyPage::VerifyPage(ShellContext &context, QWidget *parent)
     m_mode->segmentButton(kInviteIndex)->setObjectName(u"mode-invite"_s);
     m_mode->setFullWidth(true);
     m_mode->setCurrentIndex(address.queryValue(u"kind"_s) == u"invite" ? kInviteIndex
-                                                                          : kVerifyIndex);
+                                                                       : kVerifyIndex);
 
     m_code->setObjectName(u"code"_s);
     m_code->setFont(codeFont());
@@ -137,7 +137,8 @@ void VerifyPage::send()
     }
     setBusy(true);
     clearError();
-    run(request(invite),
+    run(
+        request(invite),
         [this] {
             setBusy(false);
             go(u"/signin"_s, {{u"notice"_s, u"auth.completed"_s}});
@@ -165,7 +166,8 @@ void VerifyPage::resend()
         m_resend->setLoading(false);
         refreshResend();
     };
-    run(accountapi::resendCode(context().api, m_resendEmail->text()),
+    run(
+        accountapi::resendCode(context().api, m_resendEmail->text()),
         [this, done] {
             done();
             setNoticeKey(u"auth.resendSent"_s);

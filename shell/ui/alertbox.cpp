@@ -182,7 +182,8 @@ QColor AlertBox::toneColour() const
 
 void AlertBox::refresh()
 {
-    m_icon->setPixmap(Icon::pixmap(iconNameFor(m_tone), kIconPx, toneColour(), devicePixelRatioF()));
+    m_icon->setPixmap(
+        Icon::pixmap(iconNameFor(m_tone), kIconPx, toneColour(), devicePixelRatioF()));
     QPalette p = m_title->palette();
     p.setColor(QPalette::WindowText, toneColour().lighter(115));
     m_title->setPalette(p);

@@ -169,7 +169,8 @@ void Button::paintBody(QPainter &painter, const QRectF &body) const
                           : hovered ? theme::kSurfaceHover
                                     : theme::kSurfaceRaised;
         painter.fillPath(shape, theme::colour(fill));
-        painter.setPen(QPen(theme::colour(hovered ? theme::kBorderHover : theme::kBorderStrong), 1));
+        painter.setPen(
+            QPen(theme::colour(hovered ? theme::kBorderHover : theme::kBorderStrong), 1));
         painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), m.radius, m.radius);
         break;
     }

@@ -28,11 +28,10 @@ void Card::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme::colour(m_surface == Surface::Raised ? theme::kBorderStrong
-                                                                   : theme::kBorder),
-                        1));
-    painter.setBrush(theme::colour(m_surface == Surface::Raised ? theme::kSurfaceRaised
-                                                                : theme::kSurface));
+    painter.setPen(QPen(
+        theme::colour(m_surface == Surface::Raised ? theme::kBorderStrong : theme::kBorder), 1));
+    painter.setBrush(
+        theme::colour(m_surface == Surface::Raised ? theme::kSurfaceRaised : theme::kSurface));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
 }
 

@@ -94,9 +94,9 @@ void CheckBox::paintEvent(QPaintEvent *)
         painter.setPen(theme::colour(theme::kTextPrimary));
         const QRectF textRect(box.right() + kGap, 0, width() - box.right() - kGap - kRingRoom,
                               height());
-        painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                         QFontMetrics(labelFont()).elidedText(shown, Qt::ElideRight,
-                                                              int(textRect.width())));
+        painter.drawText(
+            textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+            QFontMetrics(labelFont()).elidedText(shown, Qt::ElideRight, int(textRect.width())));
     }
     if (showsFocusRing(this)) {
         // Around box and label: a ring hugging the small box alone was easy to miss.

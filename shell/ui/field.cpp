@@ -133,8 +133,7 @@ void Field::refreshMessage()
     m_message->setText(text);
     m_message->setVisible(!text.isEmpty());
     QPalette p = m_message->palette();
-    p.setColor(QPalette::WindowText,
-               theme::colour(showError ? theme::kDanger : theme::kTextMuted));
+    p.setColor(QPalette::WindowText, theme::colour(showError ? theme::kDanger : theme::kTextMuted));
     m_message->setPalette(p);
     if (m_control) {
         QStringList spoken;

@@ -9,8 +9,7 @@
 
 namespace orv::ui {
 
-ListBehaviour::ListBehaviour(QAbstractItemView *view,
-                             std::function<void(const QString &)> activate)
+ListBehaviour::ListBehaviour(QAbstractItemView *view, std::function<void(const QString &)> activate)
     : QObject(view)
     , m_view(view)
     , m_activate(std::move(activate))
@@ -133,11 +132,19 @@ QModelIndex ListBehaviour::move(Move action, int pageRows, int column) const
     int row = -1;
     switch (action) {
     case Move::Up:
-    case Move::Previous: row = at < 0 ? seek(0, 1) : seek(at - 1, -1); break;
+    case Move::Previous:
+        row = at < 0 ? seek(0, 1) : seek(at - 1, -1);
+        break;
     case Move::Down:
-    case Move::Next: row = seek(at + 1, 1); break;
-    case Move::Home: row = seek(0, 1); break;
-    case Move::End: row = seek(count - 1, -1); break;
+    case Move::Next:
+        row = seek(at + 1, 1);
+        break;
+    case Move::Home:
+        row = seek(0, 1);
+        break;
+    case Move::End:
+        row = seek(count - 1, -1);
+        break;
     case Move::PageUp: {
         const int target = qMax(0, at - page);
         row = seek(target, -1);
@@ -153,7 +160,8 @@ QModelIndex ListBehaviour::move(Move action, int pageRows, int column) const
         break;
     }
     case Move::Left:
-    case Move::Right: break;
+    case Move::Right:
+        break;
     }
     return row < 0 ? current : m_view->model()->index(row, column);
 }

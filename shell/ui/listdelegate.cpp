@@ -97,8 +97,8 @@ void ListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     const bool enabled = index.data(ListModel::EnabledRole).toBool();
     const bool lit = enabled
-        && (m_form == Form::Row ? bool(option.state & QStyle::State_MouseOver)
-                                : index.row() == m_hoveredRow);
+                     && (m_form == Form::Row ? bool(option.state & QStyle::State_MouseOver)
+                                             : index.row() == m_hoveredRow);
     paintBackground(painter, option, lit);
 
     if (m_form == Form::Row) {
@@ -112,16 +112,18 @@ void ListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const int gap = trailing > 0 ? theme::kSpace3 : 0;
         paintTitle(painter, inner.adjusted(0, 0, -(trailing + gap), 0), index, enabled);
         if (trailing > 0)
-            paintTrailing(painter, QRect(inner.right() - trailing + 1, inner.top(), trailing,
-                                         inner.height()),
-                          index, enabled);
+            paintTrailing(
+                painter, QRect(inner.right() - trailing + 1, inner.top(), trailing, inner.height()),
+                index, enabled);
         if ((option.state & QStyle::State_HasFocus) && option.widget
             && showsFocusRing(option.widget))
             paintFocusRing(*painter, QRectF(rect.adjusted(2, 2, -2, -2)), theme::kRadiusMedium);
     } else {
         const QRect inner = rect.adjusted(theme::kSpace3, 0, -theme::kSpace3, 0);
         switch (Content(content)) {
-        case Content::Title: paintTitle(painter, inner, index, enabled); break;
+        case Content::Title:
+            paintTitle(painter, inner, index, enabled);
+            break;
         case Content::Badge:
             paintBadge(painter, inner, index, Qt::AlignLeft, enabled);
             break;
@@ -133,8 +135,7 @@ void ListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
             const Qt::Alignment align =
                 Content(content) == Content::Meta ? Qt::AlignRight : Qt::AlignLeft;
             painter->drawText(inner, int(align | Qt::AlignVCenter),
-                              m_metaMetrics.elidedText(text, Qt::ElideRight,
-                                                                  inner.width()));
+                              m_metaMetrics.elidedText(text, Qt::ElideRight, inner.width()));
             break;
         }
         }
@@ -187,11 +188,10 @@ void ListDelegate::paintTitle(QPainter *painter, const QRect &rect, const QModel
         painter->setBrush(theme::colour(theme::kSurfaceRaised));
         painter->drawEllipse(disc);
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QPixmap icon = Icon::pixmap(
-            iconName, kIconPx, textColour(theme::kTextSecondary, enabled), dpr);
-        painter->drawPixmap(QPointF(disc.center().x() - kIconPx / 2.0,
-                                    disc.center().y() - kIconPx / 2.0),
-                            icon);
+        const QPixmap icon =
+            Icon::pixmap(iconName, kIconPx, textColour(theme::kTextSecondary, enabled), dpr);
+        painter->drawPixmap(
+            QPointF(disc.center().x() - kIconPx / 2.0, disc.center().y() - kIconPx / 2.0), icon);
         x += circle + theme::kSpace3;
     }
 
@@ -200,16 +200,15 @@ void ListDelegate::paintTitle(QPainter *painter, const QRect &rect, const QModel
         const QFontMetrics &titleMetrics = m_titleMetrics;
         const QFontMetrics &subtitleMetrics = m_subtitleMetrics;
         const QString subtitle = oneLine(index.data(ListModel::SubtitleRole).toString());
-        const int height = titleMetrics.height()
-            + (subtitle.isEmpty() ? 0 : kLineGap + subtitleMetrics.height());
+        const int height =
+            titleMetrics.height() + (subtitle.isEmpty() ? 0 : kLineGap + subtitleMetrics.height());
         int top = middle - height / 2;
         painter->setFont(m_titleFont);
         painter->setPen(textColour(theme::kTextPrimary, enabled));
-        painter->drawText(QRect(x, top, width, titleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(
-                              oneLine(index.data(ListModel::TitleRole).toString()),
-                              Qt::ElideRight, width));
+        painter->drawText(
+            QRect(x, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            titleMetrics.elidedText(oneLine(index.data(ListModel::TitleRole).toString()),
+                                    Qt::ElideRight, width));
         if (!subtitle.isEmpty()) {
             top += titleMetrics.height() + kLineGap;
             painter->setFont(m_subtitleFont);
@@ -229,8 +228,8 @@ void ListDelegate::paintTrailing(QPainter *painter, const QRect &rect, const QMo
     const bool badge = !index.data(ListModel::BadgeRole).toString().isEmpty();
     const QFontMetrics &metrics = m_metaMetrics;
     const int metaHeight = meta.isEmpty() ? 0 : metrics.height();
-    const int height = metaHeight + (badge ? kBadgeHeight : 0)
-        + (!meta.isEmpty() && badge ? theme::kSpace1 : 0);
+    const int height =
+        metaHeight + (badge ? kBadgeHeight : 0) + (!meta.isEmpty() && badge ? theme::kSpace1 : 0);
     const int top = rect.center().y() - height / 2;
     if (!meta.isEmpty()) {
         painter->setFont(m_metaFont);
@@ -275,8 +274,7 @@ void ListDelegate::paintBadge(QPainter *painter, const QRect &rect, const QModel
     painter->setPen(colours.foreground);
     const QRectF label = pill.adjusted(kBadgePadding, 0, -kBadgePadding, 0);
     painter->drawText(label, Qt::AlignCenter,
-                      m_badgeMetrics.elidedText(text, Qt::ElideRight,
-                                                           int(label.width()) + 1));
+                      m_badgeMetrics.elidedText(text, Qt::ElideRight, int(label.width()) + 1));
     painter->restore();
 }
 
@@ -284,9 +282,8 @@ void ListDelegate::paintPlaceholder(QPainter *painter, const QRect &rect, int ro
                                     int content) const
 {
     const int middle = rect.center().y();
-    const QRect inner = m_form == Form::Row
-        ? rect.adjusted(theme::kSpace4, 0, -theme::kSpace4, 0)
-        : rect.adjusted(theme::kSpace3, 0, -theme::kSpace3, 0);
+    const QRect inner = m_form == Form::Row ? rect.adjusted(theme::kSpace4, 0, -theme::kSpace4, 0)
+                                            : rect.adjusted(theme::kSpace3, 0, -theme::kSpace3, 0);
     if (m_form == Form::Cell)
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1),
                           theme::colour(theme::kBorder));
@@ -312,8 +309,7 @@ void ListDelegate::paintPlaceholder(QPainter *painter, const QRect &rect, int ro
         const int trailing = m_form == Form::Row ? qMin(72, inner.width() / 5) : 0;
         const int width = inner.right() - trailing - textLeft;
         if (width > 0) {
-            fillBar(painter, QRectF(textLeft, middle - 13, width * barFraction(row, 1), 12),
-                    brush);
+            fillBar(painter, QRectF(textLeft, middle - 13, width * barFraction(row, 1), 12), brush);
             fillBar(painter, QRectF(textLeft, middle + 5, width * barFraction(row, 2) * 0.7, 10),
                     brush);
         }
@@ -322,8 +318,10 @@ void ListDelegate::paintPlaceholder(QPainter *painter, const QRect &rect, int ro
         break;
     }
     case Content::Badge:
-        fillBar(painter, QRectF(inner.left(), middle - kBadgeHeight / 2.0,
-                                qMin(64, inner.width()), kBadgeHeight), brush);
+        fillBar(painter,
+                QRectF(inner.left(), middle - kBadgeHeight / 2.0, qMin(64, inner.width()),
+                       kBadgeHeight),
+                brush);
         break;
     case Content::Cell:
     case Content::Meta: {

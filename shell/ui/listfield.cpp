@@ -1,11 +1,11 @@
 #include "shell/ui/listfield.h"
 
 #include "core/i18n/i18nprovider.h"
-#include "shell/ui/listfieldrows.h"
-#include "shell/ui/livetexts.h"
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
 #include "shell/ui/iconbutton.h"
+#include "shell/ui/listfieldrows.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QGuiApplication>
@@ -80,7 +80,7 @@ ListField::ListField(I18nProvider &i18n, QWidget *parent)
     m_icon->hide();
     m_chevron->setFixedSize(kIconSize, kIconSize);
     m_chevron->setPixmap(Icon::pixmap(u"chevron-down"_s, kIconSize,
-                                          theme::colour(theme::kTextMuted), devicePixelRatioF()));
+                                      theme::colour(theme::kTextMuted), devicePixelRatioF()));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(theme::kSpace3, 0, theme::kSpace2, 0);
@@ -205,8 +205,8 @@ void ListField::setIconName(const QString &name)
 {
     m_icon->setVisible(!name.isEmpty());
     if (!name.isEmpty())
-        m_icon->setPixmap(Icon::pixmap(name, kIconSize, theme::colour(theme::kTextMuted),
-                                           devicePixelRatioF()));
+        m_icon->setPixmap(
+            Icon::pixmap(name, kIconSize, theme::colour(theme::kTextMuted), devicePixelRatioF()));
 }
 
 void ListField::setEmptyText(const QString &text)
@@ -410,9 +410,9 @@ void ListField::refreshClosed()
     const ListOption *chosen = chosenOption();
     m_text->setText(chosen != nullptr ? chosen->shownText() : m_placeholder);
     QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText,
-                     theme::colour(chosen != nullptr && isEnabled() ? theme::kTextPrimary
-                                                                    : theme::kTextSubtle));
+    palette.setColor(
+        QPalette::WindowText,
+        theme::colour(chosen != nullptr && isEnabled() ? theme::kTextPrimary : theme::kTextSubtle));
     m_text->setPalette(palette);
     m_clear->setVisible(chosen != nullptr && m_clearable && isEnabled());
     update();

@@ -87,9 +87,9 @@ void ListFieldRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (chosen) {
         const QRect check(text.right() - kCheckSize + 1, text.center().y() - kCheckSize / 2,
                           kCheckSize, kCheckSize);
-        painter->drawPixmap(check, Icon::pixmap(u"check"_s, kCheckSize,
-                                                    theme::colour(theme::kAccent),
-                                                    painter->device()->devicePixelRatioF()));
+        painter->drawPixmap(check,
+                            Icon::pixmap(u"check"_s, kCheckSize, theme::colour(theme::kAccent),
+                                         painter->device()->devicePixelRatioF()));
         text.setRight(check.left() - theme::kSpace2);
     }
 
@@ -107,8 +107,8 @@ void ListFieldRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const QFont labelFont = theme::font(theme::kFontBody, chosen ? QFont::DemiBold : QFont::Normal);
     painter->setFont(labelFont);
     painter->setPen(theme::colour(chosen ? theme::kAccent : theme::kTextPrimary));
-    const QString label = QFontMetrics(labelFont).elidedText(index.data().toString(),
-                                                             Qt::ElideRight, text.width());
+    const QString label =
+        QFontMetrics(labelFont).elidedText(index.data().toString(), Qt::ElideRight, text.width());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
     painter->restore();
 }

@@ -111,28 +111,45 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         const ListColumn c = column(index.column());
         switch (c.content) {
-        case ListColumn::Content::Title: return row.title;
-        case ListColumn::Content::Cell: return row.cells.value(c.cell);
-        case ListColumn::Content::Meta: return row.meta;
-        case ListColumn::Content::Badge: return row.badge;
+        case ListColumn::Content::Title:
+            return row.title;
+        case ListColumn::Content::Cell:
+            return row.cells.value(c.cell);
+        case ListColumn::Content::Meta:
+            return row.meta;
+        case ListColumn::Content::Badge:
+            return row.badge;
         }
         return {};
     }
     case Qt::ToolTipRole:
         return row.hoverText.isEmpty() ? QVariant() : QVariant(row.hoverText);
-    case Qt::AccessibleTextRole: return accessibleName(row);
-    case IdRole: return row.id;
-    case TitleRole: return row.title;
-    case SubtitleRole: return row.subtitle;
-    case MetaRole: return row.meta;
-    case BadgeRole: return row.badge;
-    case BadgeToneRole: return int(row.badgeTone);
-    case UnreadRole: return row.unread;
-    case IconNameRole: return row.iconName;
-    case EnabledRole: return row.enabled;
-    case CellsRole: return row.cells;
-    case PlaceholderRole: return false;
-    default: return {};
+    case Qt::AccessibleTextRole:
+        return accessibleName(row);
+    case IdRole:
+        return row.id;
+    case TitleRole:
+        return row.title;
+    case SubtitleRole:
+        return row.subtitle;
+    case MetaRole:
+        return row.meta;
+    case BadgeRole:
+        return row.badge;
+    case BadgeToneRole:
+        return int(row.badgeTone);
+    case UnreadRole:
+        return row.unread;
+    case IconNameRole:
+        return row.iconName;
+    case EnabledRole:
+        return row.enabled;
+    case CellsRole:
+        return row.cells;
+    case PlaceholderRole:
+        return false;
+    default:
+        return {};
     }
 }
 

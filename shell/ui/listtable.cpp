@@ -177,7 +177,8 @@ QModelIndex ListTable::moveCursor(CursorAction action, Qt::KeyboardModifiers)
     const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column()
                                                                               : firstShownColumn();
     // The same values (checked in ListView).
-    return m_behaviour->move(ListBehaviour::Move(action), viewport()->height() / m_delegate->rowHeight(), column);
+    return m_behaviour->move(ListBehaviour::Move(action),
+                             viewport()->height() / m_delegate->rowHeight(), column);
 }
 
 void ListTable::paintEvent(QPaintEvent *event)
@@ -200,8 +201,11 @@ bool ListTable::viewportEvent(QEvent *event)
         setHoveredRow(rowAt(static_cast<QHoverEvent *>(event)->position().toPoint().y()));
         break;
     case QEvent::HoverLeave:
-    case QEvent::Leave: setHoveredRow(-1); break;
-    default: break;
+    case QEvent::Leave:
+        setHoveredRow(-1);
+        break;
+    default:
+        break;
     }
     return QTableView::viewportEvent(event);
 }

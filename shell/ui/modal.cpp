@@ -262,7 +262,12 @@ bool Modal::eventFilter(QObject *watched, QEvent *event)
         // The content changed (an error appeared, a section opened): fit the panel to it once
         // the body has laid itself out again.
         QMetaObject::invokeMethod(
-            this, [this] { if (m_open) placePanel(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (m_open)
+                    placePanel();
+            },
+            Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

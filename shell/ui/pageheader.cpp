@@ -97,12 +97,11 @@ void PageHeader::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const auto direction = event->size().width() < theme::kWidthSmall ? QBoxLayout::TopToBottom
-                                                                       : QBoxLayout::LeftToRight;
+                                                                      : QBoxLayout::LeftToRight;
     if (m_layout->direction() != direction) {
         m_layout->setDirection(direction);
-        m_layout->setAlignment(m_actions, direction == QBoxLayout::TopToBottom
-                                              ? Qt::AlignLeft
-                                              : Qt::AlignBottom);
+        m_layout->setAlignment(m_actions, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft
+                                                                               : Qt::AlignBottom);
     }
 }
 

@@ -178,10 +178,18 @@ void QueryView::refresh()
         showError();
     QWidget *shown = m_loadingPage;
     switch (state) {
-    case State::Loading: shown = m_loadingPage; break;
-    case State::Failed: shown = m_failedPage; break;
-    case State::Empty: shown = m_emptyPage; break;
-    case State::Content: shown = m_contentPage; break;
+    case State::Loading:
+        shown = m_loadingPage;
+        break;
+    case State::Failed:
+        shown = m_failedPage;
+        break;
+    case State::Empty:
+        shown = m_emptyPage;
+        break;
+    case State::Content:
+        shown = m_contentPage;
+        break;
     }
     m_stack->setCurrentWidget(shown);
     if (state == m_state)

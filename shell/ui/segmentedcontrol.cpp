@@ -103,9 +103,8 @@ protected:
         const QFont font = labelFont();
         const QFontMetrics fm(font);
         const bool hasIcon = !m_iconName.isEmpty();
-        const QString shown = fm.elidedText(m_label, Qt::ElideRight,
-                                            width() - 2 * kSegmentPadding
-                                                - (hasIcon ? kIconPx + 6 : 0));
+        const QString shown = fm.elidedText(
+            m_label, Qt::ElideRight, width() - 2 * kSegmentPadding - (hasIcon ? kIconPx + 6 : 0));
         const int textWidth = fm.horizontalAdvance(shown);
         const int group = textWidth + (hasIcon ? kIconPx + 6 : 0);
         qreal x = (width() - group) / 2.0;
@@ -143,8 +142,7 @@ SegmentedControl::SegmentedControl(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-int SegmentedControl::addSegment(const QString &label, const QString &name,
-                                 const QString &iconName)
+int SegmentedControl::addSegment(const QString &label, const QString &name, const QString &iconName)
 {
     auto *segment = new SegmentButton(this);
     segment->setObjectName(name.isEmpty() ? u"segment-%1"_s.arg(m_segments.size())

@@ -68,13 +68,12 @@ void StatusBadge::paintEvent(QPaintEvent *event)
         const QRectF pill = QRectF(0, (height() - kHeight) / 2.0, width(), kHeight);
         painter.setPen(QPen(colours.border, 1));
         painter.setBrush(colours.background);
-        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0,
-                                kHeight / 2.0);
+        painter.drawRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), kHeight / 2.0, kHeight / 2.0);
         if (m_dot) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(colours.foreground);
-            painter.drawEllipse(QRectF(kPadding, pill.center().y() - kDotSize / 2.0, kDotSize,
-                                       kDotSize));
+            painter.drawEllipse(
+                QRectF(kPadding, pill.center().y() - kDotSize / 2.0, kDotSize, kDotSize));
         }
     }
     QLabel::paintEvent(event);

@@ -199,9 +199,8 @@ QRect Style::subControlRect(ComplexControl control, const QStyleOptionComplex *o
                 slider = int(qint64(bar->pageStep) * length / (range + bar->pageStep));
                 slider = qBound(qMin(kScrollBarMinSlider, length), slider, length);
             }
-            const int start = sliderPositionFromValue(bar->minimum, bar->maximum,
-                                                      bar->sliderPosition, length - slider,
-                                                      bar->upsideDown);
+            const int start = sliderPositionFromValue(
+                bar->minimum, bar->maximum, bar->sliderPosition, length - slider, bar->upsideDown);
             const auto along = [&](int from, int extent) {
                 return horizontal ? QRect(r.x() + from, r.y(), extent, r.height())
                                   : QRect(r.x(), r.y() + from, r.width(), extent);
@@ -223,8 +222,8 @@ QRect Style::subControlRect(ComplexControl control, const QStyleOptionComplex *o
     return QProxyStyle::subControlRect(control, option, sub, widget);
 }
 
-void Style::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
-                          QPainter *painter, const QWidget *widget) const
+void Style::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                          const QWidget *widget) const
 {
     switch (element) {
     case PE_PanelLineEdit:
@@ -305,9 +304,9 @@ void Style::drawComplexControl(ComplexControl control, const QStyleOptionComplex
             const QRect arrow = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
             const bool enabled = combo->state & State_Enabled;
             const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-            const QPixmap chevron = Icon::pixmap(
-                u"chevron-down"_s, kArrowPx,
-                theme::colour(enabled ? theme::kTextMuted : theme::kTextSubtle), dpr);
+            const QPixmap chevron =
+                Icon::pixmap(u"chevron-down"_s, kArrowPx,
+                             theme::colour(enabled ? theme::kTextMuted : theme::kTextSubtle), dpr);
             painter->drawPixmap(QPointF(arrow.center().x() - kArrowPx / 2.0 + 0.5,
                                         arrow.center().y() - kArrowPx / 2.0 + 0.5),
                                 chevron);
@@ -323,11 +322,11 @@ void Style::drawComplexControl(ComplexControl control, const QStyleOptionComplex
                              && (bar->state & (State_MouseOver | State_Sunken));
             const qreal thickness = hot ? 8 : 6;
             const bool horizontal = bar->orientation == Qt::Horizontal;
-            const QRectF pill = horizontal
-                                    ? QRectF(slider.left() + 2, slider.center().y() + 0.5 - thickness / 2,
-                                             slider.width() - 4, thickness)
-                                    : QRectF(slider.center().x() + 0.5 - thickness / 2, slider.top() + 2,
-                                             thickness, slider.height() - 4);
+            const QRectF pill =
+                horizontal ? QRectF(slider.left() + 2, slider.center().y() + 0.5 - thickness / 2,
+                                    slider.width() - 4, thickness)
+                           : QRectF(slider.center().x() + 0.5 - thickness / 2, slider.top() + 2,
+                                    thickness, slider.height() - 4);
             painter->save();
             painter->setRenderHint(QPainter::Antialiasing);
             painter->setPen(Qt::NoPen);

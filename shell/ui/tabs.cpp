@@ -159,8 +159,8 @@ protected:
             x += 6;
             painter.setPen(Qt::NoPen);
             painter.setBrush(theme::colour(theme::kAccent));
-            painter.drawEllipse(QRectF(x, (height() - kUnderline - kDotSize) / 2.0 - 4, kDotSize,
-                                       kDotSize));
+            painter.drawEllipse(
+                QRectF(x, (height() - kUnderline - kDotSize) / 2.0 - 4, kDotSize, kDotSize));
         }
 
         if (selected) {
@@ -204,10 +204,9 @@ private:
             painter.setPen(QPen(theme::colour(theme::kAccent), 1));
             painter.setBrush(theme::withAlpha(theme::kAccent, 24));
         } else {
-            painter.setPen(QPen(theme::colour(hovered ? theme::kBorderHover : theme::kBorderStrong),
-                                1));
-            painter.setBrush(theme::colour(hovered ? theme::kSurfaceHover
-                                                   : theme::kSurfaceRaised));
+            painter.setPen(
+                QPen(theme::colour(hovered ? theme::kBorderHover : theme::kBorderStrong), 1));
+            painter.setBrush(theme::colour(hovered ? theme::kSurfaceHover : theme::kSurfaceRaised));
         }
         painter.drawRoundedRect(body, r, r);
 
@@ -379,9 +378,8 @@ int Tabs::addTab(const QString &label, const QString &name)
     tab->setFocusPolicy(index == 0 && m_current < 0 ? Qt::StrongFocus : Qt::NoFocus);
     m_tabs.append(tab);
     m_row->insertWidget(index, tab);
-    connect(tab, &QAbstractButton::clicked, this, [this, tab] {
-        choose(static_cast<int>(m_tabs.indexOf(tab)), Qt::OtherFocusReason);
-    });
+    connect(tab, &QAbstractButton::clicked, this,
+            [this, tab] { choose(static_cast<int>(m_tabs.indexOf(tab)), Qt::OtherFocusReason); });
     if (m_current < 0 && m_followsUser)
         select(index, false);
     updateGeometry();

@@ -78,7 +78,8 @@ QSize Toggle::sizeHint() const
     const QFontMetrics label(theme::font(theme::kFontBody, QFont::Medium));
     const QFontMetrics small(theme::font(theme::kFontSmall));
     // Prefer one line per text up to a comfortable measure; longer texts wrap.
-    const int natural = qMax(label.horizontalAdvance(m_label), small.horizontalAdvance(m_description));
+    const int natural =
+        qMax(label.horizontalAdvance(m_label), small.horizontalAdvance(m_description));
     const int textWidth = qMin(natural, 420);
     const int width = textWidth + kGap + kTrackWidth;
     return {width, heightForWidth(width)};
@@ -127,8 +128,8 @@ void Toggle::paintEvent(QPaintEvent *)
     const int textWidth = textWidthFor(width());
     const QFont labelFont = theme::font(theme::kFontBody, QFont::Medium);
     const QFontMetrics lfm(labelFont);
-    const QRect labelRect = lfm.boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap,
-                                             m_label);
+    const QRect labelRect =
+        lfm.boundingRect(QRect(0, 0, textWidth, 10'000), Qt::TextWordWrap, m_label);
     const int total = textHeight(textWidth);
     int y = qMax(0, (height() - total) / 2);
     painter.setFont(labelFont);
@@ -142,13 +143,13 @@ void Toggle::paintEvent(QPaintEvent *)
     }
 
     const qreal t = m_knob.state() == QAbstractAnimation::Running ? m_knob.currentValue().toReal()
-                                                                   : (isChecked() ? 1.0 : 0.0);
+                                                                  : (isChecked() ? 1.0 : 0.0);
     const QRectF track(width() - kTrackWidth, (height() - kTrackHeight) / 2.0, kTrackWidth,
                        kTrackHeight);
     const qreal r = kTrackHeight / 2.0;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(theme::colour(underMouse() && isEnabled() ? theme::kBorderHover
-                                                               : theme::kBorderStrong));
+    painter.setBrush(
+        theme::colour(underMouse() && isEnabled() ? theme::kBorderHover : theme::kBorderStrong));
     painter.drawRoundedRect(track, r, r);
     if (t > 0) {
         painter.save();

@@ -42,8 +42,8 @@ int main(int argc, char *argv[])
     QJsonObject report;
     QJsonArray held;
     {
-        orv::LocalState state(dataDir,
-                              std::make_unique<orv::KeychainVault>(service, u"tokens"_s), u"it"_s);
+        orv::LocalState state(dataDir, std::make_unique<orv::KeychainVault>(service, u"tokens"_s),
+                              u"it"_s);
         QCoro::waitFor(state.tokens().load());
         orv::PreferencesPatch patch;
         patch.server = server;
@@ -55,7 +55,8 @@ int main(int argc, char *argv[])
         orv::SessionProvider session(cache, api, state.tokens(), state.prefs());
         session.start();
 
-        report.insert(u"signIn"_s, !orvtest::settle(session.signIn(email, password, true)).failed());
+        report.insert(u"signIn"_s,
+                      !orvtest::settle(session.signIn(email, password, true)).failed());
         QCoro::waitFor(state.tokens().waitUntilWritten());
         const QJsonObject first = tokensOf(state);
         held.append(first);
@@ -63,13 +64,12 @@ int main(int argc, char *argv[])
         // The kept tokens are in the keychain, and only there.
         orv::KeychainVault vault(service, u"tokens"_s);
         const auto stored = QCoro::waitFor(vault.read());
-        report.insert(u"inKeychain"_s,
-                      stored.status == orv::SecretVault::ReadStatus::Found
-                          && stored.secret.contains(
-                              first.value(u"refreshToken"_s).toString().toUtf8()));
+        report.insert(u"inKeychain"_s, stored.status == orv::SecretVault::ReadStatus::Found
+                                           && stored.secret.contains(
+                                               first.value(u"refreshToken"_s).toString().toUtf8()));
 
-        const auto refreshed = orvtest::settle(
-            api.refreshAccessToken(first.value(u"accessToken"_s).toString()));
+        const auto refreshed =
+            orvtest::settle(api.refreshAccessToken(first.value(u"accessToken"_s).toString()));
         report.insert(u"refreshed"_s, !refreshed.failed());
         QCoro::waitFor(state.tokens().waitUntilWritten());
         held.append(tokensOf(state));

@@ -84,12 +84,12 @@ private Q_SLOTS:
         QTest::newRow("code without message")
             << 409 << QJsonValue(QJsonObject{{u"code"_s, u"case_pending"_s}}) << u"case_pending"_s
             << u"case_pending"_s;
-        QTest::newRow("text body, 502") << 502 << QJsonValue(u"Bad gateway"_s) << u"network"_s
-                                        << u"Errore del server (502)."_s;
+        QTest::newRow("text body, 502")
+            << 502 << QJsonValue(u"Bad gateway"_s) << u"network"_s << u"Errore del server (502)."_s;
         QTest::newRow("no code, 429") << 429 << QJsonValue(QJsonObject{}) << u"rate_limit"_s
                                       << u"Troppe richieste. Attendi qualche secondo e riprova."_s;
-        QTest::newRow("no body, 413") << 413 << QJsonValue() << u"file_too_large"_s
-                                      << u"Il file supera 128 MiB."_s;
+        QTest::newRow("no body, 413")
+            << 413 << QJsonValue() << u"file_too_large"_s << u"Il file supera 128 MiB."_s;
     }
     void failureMapping()
     {
@@ -97,8 +97,8 @@ private Q_SLOTS:
         QFETCH(QJsonValue, body);
         QFETCH(QString, code);
         QFETCH(QString, message);
-        QJsonObject rule{{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/client/config"_s},
-                         {u"status"_s, status}};
+        QJsonObject rule{
+            {u"method"_s, u"GET"_s}, {u"path"_s, u"/api/client/config"_s}, {u"status"_s, status}};
         if (!body.isNull())
             rule.insert(u"body"_s, body);
         addFault(rule);
@@ -134,13 +134,13 @@ private Q_SLOTS:
 
     void textSuccessIsADecodeError()
     {
-        addFault({{u"path"_s, u"/api/client/config"_s}, {u"status"_s, 200},
+        addFault({{u"path"_s, u"/api/client/config"_s},
+                  {u"status"_s, 200},
                   {u"body"_s, u"<html>portal</html>"_s}});
         Client client(m_server);
         RequestOptions options;
         options.auth = false;
-        QVERIFY(settle(client.api.apiRequest(u"/client/config"_s, options))
-                    .errorAs<DecodeError>());
+        QVERIFY(settle(client.api.apiRequest(u"/client/config"_s, options)).errorAs<DecodeError>());
     }
 
     void noTokensSendsNothing()
@@ -258,14 +258,16 @@ private Q_SLOTS:
         client.signIn(tokens);
         const auto me = settle(client.api.apiRequest(u"/me"_s));
         QVERIFY(!me.failed());
-        QCOMPARE(client.network.sent, (QStringList{u"GET /api/me"_s, u"POST /api/auth/refresh"_s,
-                                                    u"GET /api/me"_s}));
+        QCOMPARE(client.network.sent,
+                 (QStringList{u"GET /api/me"_s, u"POST /api/auth/refresh"_s, u"GET /api/me"_s}));
         QCOMPARE(client.signedOut, 0);
     }
 
     void secondRejectionSignsOutWithTheSecondAnswer()
     {
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 401},
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/me"_s},
+                  {u"status"_s, 401},
                   {u"count"_s, 2},
                   {u"body"_s, QJsonObject{{u"code"_s, u"session"_s}, {u"message"_s, u"again"_s}}}});
         Client client(m_server);
@@ -325,7 +327,8 @@ private Q_SLOTS:
         client.signIn(freshTokens());
         RequestOptions options;
         options.auth = false;
-        options.body = QJsonObject{{u"email"_s, seeded::kCredits}, {u"password"_s, u"wrong-password-1"_s}};
+        options.body =
+            QJsonObject{{u"email"_s, seeded::kCredits}, {u"password"_s, u"wrong-password-1"_s}};
         const auto error =
             settle(client.api.apiRequest(u"/auth/login"_s, options)).errorAs<ApiError>();
         QVERIFY(error);
@@ -337,8 +340,10 @@ private Q_SLOTS:
 
     void suspendedSignsOut()
     {
-        addFault({{u"path"_s, u"/api/me"_s}, {u"status"_s, 403},
-                  {u"body"_s, QJsonObject{{u"code"_s, u"suspended"_s}, {u"message"_s, u"Sospeso"_s}}}});
+        addFault(
+            {{u"path"_s, u"/api/me"_s},
+             {u"status"_s, 403},
+             {u"body"_s, QJsonObject{{u"code"_s, u"suspended"_s}, {u"message"_s, u"Sospeso"_s}}}});
         Client client(m_server);
         client.signIn(freshTokens());
         const auto error = settle(client.api.apiRequest(u"/me"_s)).errorAs<ApiError>();
@@ -447,10 +452,9 @@ private Q_SLOTS:
         const QString certificatePath = dir.filePath(u"cert.pem"_s);
         QProcess openssl;
         openssl.start(u"openssl"_s,
-                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
-                       u"-keyout"_s, keyPath, u"-out"_s, certificatePath, u"-days"_s, u"2"_s,
-                       u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
-                       u"subjectAltName=IP:127.0.0.1"_s});
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s,
+                       keyPath, u"-out"_s, certificatePath, u"-days"_s, u"2"_s, u"-subj"_s,
+                       u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s});
         QVERIFY(openssl.waitForFinished(60'000));
         QCOMPARE(openssl.exitCode(), 0);
         QFile keyFile(keyPath);

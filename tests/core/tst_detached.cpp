@@ -53,13 +53,17 @@ private Q_SLOTS:
         int successes = 0;
         int failures = 0;
         if (fails) {
-            runDetached(failAfter(latch), context.get(), [&] { ++successes; },
-                        [&](std::exception_ptr) { ++failures; });
+            runDetached(
+                failAfter(latch), context.get(), [&] { ++successes; },
+                [&](std::exception_ptr) { ++failures; });
         } else {
-            runDetached<int>(valueAfter(latch, 7), context.get(), [&](int value) {
-                QCOMPARE(value, 7);
-                ++successes;
-            }, [&](std::exception_ptr) { ++failures; });
+            runDetached<int>(
+                valueAfter(latch, 7), context.get(),
+                [&](int value) {
+                    QCOMPARE(value, 7);
+                    ++successes;
+                },
+                [&](std::exception_ptr) { ++failures; });
         }
         if (contextDies)
             context.reset();
@@ -109,11 +113,12 @@ private Q_SLOTS:
         };
         int failures = 0;
         for (int i = 0; i < 2; ++i) {
-            runDetached<int>(flight.run(work), this, [](int) { QFAIL("no value expected"); },
-                             [&](std::exception_ptr failure) {
-                                 ++failures;
-                                 QVERIFY(apiErrorOf(failure).has_value());
-                             });
+            runDetached<int>(
+                flight.run(work), this, [](int) { QFAIL("no value expected"); },
+                [&](std::exception_ptr failure) {
+                    ++failures;
+                    QVERIFY(apiErrorOf(failure).has_value());
+                });
         }
         latch.open();
         QTRY_COMPARE(failures, 2);

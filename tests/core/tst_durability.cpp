@@ -46,10 +46,10 @@ private Q_SLOTS:
         QVERIFY2(seq >= lastReported, qPrintable(u"%1 < %2"_s.arg(seq).arg(lastReported)));
         const QString payload = draft->value("payload"_L1).toString();
         QVERIFY(payload.endsWith(QString::number(seq)));
-        QCOMPARE(draft->value("digest"_L1).toString(),
-                 QString::fromLatin1(QCryptographicHash::hash(payload.toUtf8(),
-                                                              QCryptographicHash::Sha256)
-                                         .toHex()));
+        QCOMPARE(
+            draft->value("digest"_L1).toString(),
+            QString::fromLatin1(
+                QCryptographicHash::hash(payload.toUtf8(), QCryptographicHash::Sha256).toHex()));
     }
 };
 

@@ -120,10 +120,10 @@ private Q_SLOTS:
 
         if (QStandardPaths::findExecutable(u"curl"_s).isEmpty())
             QSKIP("curl is not installed");
-        const QByteArray downloaded = runTool(
-            u"curl"_s, {u"-s"_s, u"-H"_s, u"X-Orvanta-Wallets: 2"_s, u"-H"_s,
-                        u"Authorization: Bearer "_s + setup->client.accessToken(),
-                        m_server.url(u"/api/files/"_s + ref.id).toString()});
+        const QByteArray downloaded =
+            runTool(u"curl"_s, {u"-s"_s, u"-H"_s, u"X-Orvanta-Wallets: 2"_s, u"-H"_s,
+                                u"Authorization: Bearer "_s + setup->client.accessToken(),
+                                m_server.url(u"/api/files/"_s + ref.id).toString()});
         QCOMPARE(sha256Hex(downloaded), sha256Hex(bytes));
     }
 
@@ -135,11 +135,11 @@ private Q_SLOTS:
         const QByteArray bytes = pattern(1024 * 1024);
         const LocalFile file = writeFile(u"curl.bin"_s, bytes);
         const QByteArray answer = runTool(
-            u"curl"_s, {u"-s"_s, u"-H"_s, u"Expect:"_s, u"-H"_s, u"X-Orvanta-Wallets: 2"_s,
-                        u"-H"_s, u"Authorization: Bearer "_s + setup->client.accessToken(),
-                        u"-H"_s, u"Content-Type: application/octet-stream"_s,
-                        u"--data-binary"_s, u"@"_s + file.path,
-                        m_server.url(u"/api/files?kind=original&name=curl.bin"_s).toString()});
+            u"curl"_s,
+            {u"-s"_s, u"-H"_s, u"Expect:"_s, u"-H"_s, u"X-Orvanta-Wallets: 2"_s, u"-H"_s,
+             u"Authorization: Bearer "_s + setup->client.accessToken(), u"-H"_s,
+             u"Content-Type: application/octet-stream"_s, u"--data-binary"_s, u"@"_s + file.path,
+             m_server.url(u"/api/files?kind=original&name=curl.bin"_s).toString()});
         const FileRef ref = FileRef::fromJson(QJsonDocument::fromJson(answer).object());
         QVERIFY(!ref.id.isEmpty());
 
@@ -173,9 +173,9 @@ private Q_SLOTS:
             expected = ref.sha256.toUpper();
 
         QList<double> fractions;
-        const auto saved = settle(setup->transfer.downloadPath(
-            u"/files/"_s + ref.id, u"reports/2025/d.bin"_s, expected,
-            [&](double fraction) { fractions << fraction; }));
+        const auto saved = settle(
+            setup->transfer.downloadPath(u"/files/"_s + ref.id, u"reports/2025/d.bin"_s, expected,
+                                         [&](double fraction) { fractions << fraction; }));
         if (code.isEmpty()) {
             QVERIFY(!saved.failed());
             QCOMPARE(setup->bridge.payload, bytes);
@@ -193,7 +193,8 @@ private Q_SLOTS:
 
     void downloadWithoutDigestIsSavedUnchecked()
     {
-        addFault({{u"path"_s, u"/api/purchases/7/receipt"_s}, {u"status"_s, 200},
+        addFault({{u"path"_s, u"/api/purchases/7/receipt"_s},
+                  {u"status"_s, 200},
                   {u"body"_s, u"Ricevuta 7"_s}});
         auto setup = signedIn();
         setup->bridge.cancel = true;
@@ -208,8 +209,8 @@ private Q_SLOTS:
     {
         addFault({{u"path"_s, u"/api/files/9"_s}, {u"status"_s, 401}});
         auto setup = signedIn();
-        const auto error = settle(setup->transfer.downloadPath(u"/files/9"_s, u"x"_s))
-                               .errorAs<ApiError>();
+        const auto error =
+            settle(setup->transfer.downloadPath(u"/files/9"_s, u"x"_s)).errorAs<ApiError>();
         QVERIFY(error);
         QCOMPARE(error->code(), u"session"_s);
         QVERIFY(setup->client.state.tokens().get());
@@ -222,15 +223,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code without message")
-            << 500 << QJsonValue(QJsonObject{{u"code"_s, u"x"_s}}) << u"x"_s
-            << u"Upload non completato (500)."_s;
-        QTest::newRow("empty body") << 500 << QJsonValue() << u"network"_s
-                                    << u"Upload non completato (500)."_s;
-        QTest::newRow("413 without code") << 413 << QJsonValue() << u"file_too_large"_s
-                                          << u"Upload non completato (413)."_s;
+        QTest::newRow("code without message") << 500 << QJsonValue(QJsonObject{{u"code"_s, u"x"_s}})
+                                              << u"x"_s << u"Upload non completato (500)."_s;
+        QTest::newRow("empty body")
+            << 500 << QJsonValue() << u"network"_s << u"Upload non completato (500)."_s;
+        QTest::newRow("413 without code")
+            << 413 << QJsonValue() << u"file_too_large"_s << u"Upload non completato (413)."_s;
         QTest::newRow("401 with the server's words")
-            << 401 << QJsonValue(QJsonObject{{u"code"_s, u"session"_s}, {u"message"_s, u"Scaduta"_s}})
+            << 401
+            << QJsonValue(QJsonObject{{u"code"_s, u"session"_s}, {u"message"_s, u"Scaduta"_s}})
             << u"session"_s << u"Scaduta"_s;
     }
     void uploadFailures()
@@ -244,9 +245,9 @@ private Q_SLOTS:
             rule.insert(u"body"_s, body);
         addFault(rule);
         auto setup = signedIn();
-        const auto error = settle(setup->transfer.uploadFile(writeFile(u"u.bin"_s, "abc"),
-                                                             u"chat"_s))
-                               .errorAs<ApiError>();
+        const auto error =
+            settle(setup->transfer.uploadFile(writeFile(u"u.bin"_s, "abc"), u"chat"_s))
+                .errorAs<ApiError>();
         QVERIFY(error);
         QCOMPARE(error->code(), code);
         QCOMPARE(error->message(), message);
@@ -288,9 +289,9 @@ private Q_SLOTS:
     {
         addFault({{u"path"_s, u"/api/files"_s}, {u"drop"_s, true}, {u"count"_s, 3}});
         auto setup = signedIn();
-        const auto error = settle(setup->transfer.uploadFile(writeFile(u"x.bin"_s, pattern(4096)),
-                                                             u"original"_s))
-                               .errorAs<ApiError>();
+        const auto error =
+            settle(setup->transfer.uploadFile(writeFile(u"x.bin"_s, pattern(4096)), u"original"_s))
+                .errorAs<ApiError>();
         QVERIFY(error);
         QCOMPARE(error->code(), u"network"_s);
         QCOMPARE(error->message(), u"Trasferimento interrotto. Riprova."_s);
@@ -343,7 +344,7 @@ private Q_SLOTS:
         const auto head = [](qint64 length, const QByteArray &digest) {
             QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                               "Content-Length: "
-                + QByteArray::number(length) + "\r\n";
+                              + QByteArray::number(length) + "\r\n";
             if (!digest.isEmpty())
                 head += "X-Checksum-Sha256: " + digest + "\r\n";
             return head + "\r\n";
@@ -353,9 +354,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("header digest differs")
-            << head(body.size(), wrong) << body << u"checksum"_s
-            << QString::fromUtf16(apimessages::kChecksum);
+        QTest::newRow("header digest differs") << head(body.size(), wrong) << body << u"checksum"_s
+                                               << QString::fromUtf16(apimessages::kChecksum);
         QTest::newRow("body cut short")
             << head(body.size(), sha256Hex(body)) << part << u"network"_s
             << QString::fromUtf16(apimessages::kTransferInterrupted);
@@ -394,9 +394,9 @@ private Q_SLOTS:
     void noTokensFailsBeforeSending()
     {
         Setup setup(m_server);
-        const auto error = settle(setup.transfer.uploadFile(writeFile(u"n.bin"_s, "x"),
-                                                            u"original"_s))
-                               .errorAs<ApiError>();
+        const auto error =
+            settle(setup.transfer.uploadFile(writeFile(u"n.bin"_s, "x"), u"original"_s))
+                .errorAs<ApiError>();
         QVERIFY(error);
         QCOMPARE(error->code(), u"session"_s);
         QCOMPARE(setup.client.signedOut, 1);

@@ -240,8 +240,8 @@ private Q_SLOTS:
         QCOMPARE(run.state.drafts().get(DraftFlow::Tuning, u"7"_s), draft);
         QVERIFY(!run.state.drafts().get(DraftFlow::Immo, u"7"_s));
         QVERIFY(!run.state.drafts().get(DraftFlow::Tuning, u"8"_s));
-        QVERIFY(run.state.persistent().read(
-            u"draft:tuning:"_s + kDefaultServer.toString() + u":7"_s));
+        QVERIFY(
+            run.state.persistent().read(u"draft:tuning:"_s + kDefaultServer.toString() + u":7"_s));
 
         run.useServer(kServerA);
         QVERIFY(!run.state.drafts().get(DraftFlow::Tuning, u"7"_s));

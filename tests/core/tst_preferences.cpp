@@ -68,8 +68,8 @@ private Q_SLOTS:
         PreferenceStore prefs(store, u"en-GB"_s);
         QCOMPARE(prefs.get().toJson(), expected);
         // Nothing is written at start.
-        QCOMPARE(store.readText(u"orv:prefs"_s), stored.isNull() ? std::nullopt
-                                                                  : std::optional(stored));
+        QCOMPARE(store.readText(u"orv:prefs"_s),
+                 stored.isNull() ? std::nullopt : std::optional(stored));
     }
 
     void setWritesAndNotifiesInOrder()

@@ -54,10 +54,12 @@ private Q_SLOTS:
         }
 
         // Slow refreshes: the copy that waits for the lock waits for a request in flight.
-        QCOMPARE(control.post(u"/_dev/faults"_s, {{u"path"_s, u"/api/auth/refresh"_s},
-                                                 {u"delayMs"_s, 400}, {u"count"_s, 2}})
-                     .status,
-                 201);
+        QCOMPARE(
+            control
+                .post(u"/_dev/faults"_s,
+                      {{u"path"_s, u"/api/auth/refresh"_s}, {u"delayMs"_s, 400}, {u"count"_s, 2}})
+                .status,
+            201);
         // The lock is ours until both copies have begun their refresh, so their attempts are
         // certain to overlap: each starts before it is released, neither can end before.
         QVERIFY(QDir().mkpath(QFileInfo(RefreshLock::defaultFilePath()).absolutePath()));

@@ -83,7 +83,8 @@ private Q_SLOTS:
         QVERIFY(outcome.value(u"signIn"_s).toBool());
         QVERIFY(outcome.value(u"refreshed"_s).toBool());
         QVERIFY(outcome.value(u"signedOut"_s).toBool());
-        QVERIFY2(outcome.value(u"inKeychain"_s).toBool(), "the kept tokens never reached the keychain");
+        QVERIFY2(outcome.value(u"inKeychain"_s).toBool(),
+                 "the kept tokens never reached the keychain");
 
         QStringList secrets{seeded::kCreditsPassword};
         for (const QJsonValue &tokens : outcome.value(u"tokens"_s).toArray()) {

@@ -1,7 +1,7 @@
-#include "core/session/sessionqueries.h"
-#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 #include "core/session/sessionprovider.h"
+#include "core/session/sessionqueries.h"
+#include "core/time/manualclock.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/idle.h"
 #include "tests/support/settle.h"
@@ -64,8 +64,7 @@ private Q_SLOTS:
         QTRY_COMPARE(s.session.status(), Status::Authenticated);
         QCOMPARE(s.session.me()->email, seeded::kCredits);
         QCOMPARE(s.session.me()->walletKind, WalletKind::Credits);
-        QTRY_VERIFY(s.cache.state(sessionqueries::clientConfig(
-                                      s.client.state.prefs().serverBase()))
+        QTRY_VERIFY(s.cache.state(sessionqueries::clientConfig(s.client.state.prefs().serverBase()))
                         .hasData);
         QCOMPARE(s.session.config().raw.value("paymentProviders"_L1).toArray().size(), 1);
     }
@@ -85,7 +84,9 @@ private Q_SLOTS:
 
     void serverErrorIsRetriedTwiceThenOffline()
     {
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 500},
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/me"_s},
+                  {u"status"_s, 500},
                   {u"count"_s, 3}});
         Setup s(m_server);
         s.client.signIn(tokensOf(seeded::kCredits, seeded::kCreditsPassword));
@@ -117,7 +118,9 @@ private Q_SLOTS:
 
     void refusedSessionGivesAnonymous()
     {
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 401},
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/me"_s},
+                  {u"status"_s, 401},
                   {u"count"_s, 2}});
         Setup s(m_server);
         s.client.signIn(tokensOf(seeded::kCredits, seeded::kCreditsPassword));
@@ -132,7 +135,9 @@ private Q_SLOTS:
         s.client.signIn(tokensOf(seeded::kCredits, seeded::kCreditsPassword));
         s.session.start();
         QTRY_COMPARE(s.session.status(), Status::Authenticated);
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 503},
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/me"_s},
+                  {u"status"_s, 503},
                   {u"count"_s, 3}});
         s.cache.invalidate(sessionqueries::me());
         QTRY_COMPARE(s.meState().failureCount, 1);
@@ -148,8 +153,8 @@ private Q_SLOTS:
         Setup s(m_server);
         s.session.start();
         QCOMPARE(s.session.status(), Status::Anonymous);
-        const auto outcome =
-            settle(s.session.signIn(u"  "_s + seeded::kCredits + u" "_s, seeded::kCreditsPassword, false));
+        const auto outcome = settle(
+            s.session.signIn(u"  "_s + seeded::kCredits + u" "_s, seeded::kCreditsPassword, false));
         QVERIFY(!outcome.failed());
         QCOMPARE(s.session.status(), Status::Authenticated);
         QVERIFY(s.client.state.perRun().read(u"tokens"_s));
@@ -160,15 +165,16 @@ private Q_SLOTS:
         QCOMPARE(s.session.status(), Status::Anonymous);
         QVERIFY(!s.client.state.tokens().get());
         QVERIFY(!s.meState().hasData);
-        QVERIFY(s.cache.contains(
-            sessionqueries::clientConfig(s.client.state.prefs().serverBase())));
+        QVERIFY(
+            s.cache.contains(sessionqueries::clientConfig(s.client.state.prefs().serverBase())));
     }
 
     void signInKeepingSavesTheAddress()
     {
         Setup s(m_server);
         s.session.start();
-        QVERIFY(!settle(s.session.signIn(seeded::kCredits, seeded::kCreditsPassword, true)).failed());
+        QVERIFY(
+            !settle(s.session.signIn(seeded::kCredits, seeded::kCreditsPassword, true)).failed());
         QCOMPARE(s.client.state.prefs().get().savedEmail, seeded::kCredits);
         QCOMPARE(s.client.state.prefs().get().keepSignedIn, true);
     }
@@ -208,9 +214,13 @@ private Q_SLOTS:
         QCOMPARE(s.client.state.prefs().get().language, u"en"_s);
 
         // A language this client does not speak changes nothing.
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/me"_s}, {u"status"_s, 200},
-                  {u"body"_s, QJsonObject{{u"id"_s, 2}, {u"name"_s, u"Euro"_s},
-                                          {u"language"_s, u"de"_s}, {u"admin"_s, false}}}});
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/me"_s},
+                  {u"status"_s, 200},
+                  {u"body"_s, QJsonObject{{u"id"_s, 2},
+                                          {u"name"_s, u"Euro"_s},
+                                          {u"language"_s, u"de"_s},
+                                          {u"admin"_s, false}}}});
         PreferencesPatch patch;
         patch.language = u"it"_s;
         s.client.state.prefs().set(patch);
@@ -225,9 +235,9 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QStringList>("categories");
         QTest::addColumn<QString>("immoPrefix");
-        QTest::newRow("404: defaults") << 404 << QJsonObject()
-                                       << QStringList{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}
-                                       << u"IMMO"_s;
+        QTest::newRow("404: defaults")
+            << 404 << QJsonObject() << QStringList{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}
+            << u"IMMO"_s;
         QTest::newRow("categories only")
             << 200 << QJsonObject{{u"categories"_s, QJsonArray{u"Auto"_s}}}
             << QStringList{u"Auto"_s} << u"IMMO"_s;

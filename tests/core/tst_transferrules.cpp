@@ -36,23 +36,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
-        QTest::newRow("code and message") << 400 << QByteArray(R"({"code":"login","message":"No"})")
-                                          << u"login"_s << u"No"_s;
-        QTest::newRow("code without message")
-            << 409 << QByteArray(R"({"code":"case_pending"})") << u"case_pending"_s
-            << u"case_pending"_s;
+        QTest::newRow("code and message")
+            << 400 << QByteArray(R"({"code":"login","message":"No"})") << u"login"_s << u"No"_s;
+        QTest::newRow("code without message") << 409 << QByteArray(R"({"code":"case_pending"})")
+                                              << u"case_pending"_s << u"case_pending"_s;
         QTest::newRow("empty code falls to status")
             << 401 << QByteArray(R"({"code":"","message":"x"})") << u"session"_s
             << u"Sessione scaduta. Accedi nuovamente."_s;
-        QTest::newRow("not JSON, 429") << 429 << QByteArray("<html>slow down</html>")
-                                       << u"rate_limit"_s
-                                       << u"Troppe richieste. Attendi qualche secondo e riprova."_s;
-        QTest::newRow("no code, 413") << 413 << QByteArray("{}") << u"file_too_large"_s
-                                      << u"Il file supera 128 MiB."_s;
+        QTest::newRow("not JSON, 429")
+            << 429 << QByteArray("<html>slow down</html>") << u"rate_limit"_s
+            << u"Troppe richieste. Attendi qualche secondo e riprova."_s;
+        QTest::newRow("no code, 413")
+            << 413 << QByteArray("{}") << u"file_too_large"_s << u"Il file supera 128 MiB."_s;
         QTest::newRow("gateway") << 502 << QByteArray() << u"network"_s
                                  << u"Errore del server (502)."_s;
-        QTest::newRow("array body") << 500 << QByteArray("[1]") << u"network"_s
-                                    << u"Errore del server (500)."_s;
+        QTest::newRow("array body")
+            << 500 << QByteArray("[1]") << u"network"_s << u"Errore del server (500)."_s;
     }
     void errorFromResponse()
     {
@@ -88,20 +87,21 @@ private Q_SLOTS:
         constexpr qint64 mib16 = 16'777'216;
         constexpr qint64 mib20 = 20'971'520;
         constexpr qint64 mib128 = 134'217'728;
-        QTest::newRow("16 MiB of anything") << u"read.bin"_s << mib16 << QByteArray("x") << QString();
-        QTest::newRow("one byte more, .bin") << u"read.bin"_s << mib16 + 1 << QByteArray("x")
-                                             << u"archive_required"_s;
+        QTest::newRow("16 MiB of anything")
+            << u"read.bin"_s << mib16 << QByteArray("x") << QString();
+        QTest::newRow("one byte more, .bin")
+            << u"read.bin"_s << mib16 + 1 << QByteArray("x") << u"archive_required"_s;
         QTest::newRow("ZIP in capitals") << u"READ.ZIP"_s << mib20 << zip << QString();
-        QTest::newRow("ZIP bytes named rar") << u"read.rar"_s << mib20 << zip
-                                             << u"archive_required"_s;
+        QTest::newRow("ZIP bytes named rar")
+            << u"read.rar"_s << mib20 << zip << u"archive_required"_s;
         QTest::newRow("RAR 5") << u"a.rar"_s << mib20 << rar5 << QString();
         QTest::newRow("7z") << u"b.7z"_s << mib20 << sevenZip << QString();
         QTest::newRow("no dot") << u"zip"_s << mib20 << zip << QString();
-        QTest::newRow("no dot, other name") << u"readfile"_s << mib20 << zip
-                                            << u"archive_required"_s;
+        QTest::newRow("no dot, other name")
+            << u"readfile"_s << mib20 << zip << u"archive_required"_s;
         QTest::newRow("exactly 128 MiB") << u"big.zip"_s << mib128 << zip << QString();
-        QTest::newRow("one byte over 128 MiB") << u"big.zip"_s << mib128 + 1 << zip
-                                               << u"file_too_large"_s;
+        QTest::newRow("one byte over 128 MiB")
+            << u"big.zip"_s << mib128 + 1 << zip << u"file_too_large"_s;
     }
     void uploadCheck()
     {
@@ -127,8 +127,7 @@ private Q_SLOTS:
         QTest::newRow("carriage return and tab") << u"a\r\tb.bin"_s << u"a__b.bin"_s;
         QTest::newRow("escape and NUL") << u"\x1b[31m\0x.bin"_s << u"_[31m_x.bin"_s;
         QTest::newRow("DEL and C1") << u"a\x7f\u0085b"_s << u"a__b"_s;
-        QTest::newRow("right-to-left override") << u"photo\u202Egpj.exe"_s
-                                                << u"photo_gpj.exe"_s;
+        QTest::newRow("right-to-left override") << u"photo\u202Egpj.exe"_s << u"photo_gpj.exe"_s;
         QTest::newRow("control in a folder only") << u"a\nb/c.bin"_s << u"c.bin"_s;
         QTest::newRow("dot") << u"reports/."_s << u"download"_s;
         QTest::newRow("dot dot") << u".."_s << u"download"_s;

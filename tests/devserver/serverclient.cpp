@@ -42,9 +42,8 @@ ServerProcess::~ServerProcess()
 
 bool ServerProcess::start(const QStringList &extraArguments)
 {
-    const QString program =
-        QProcessEnvironment::systemEnvironment().value(u"ORV_TEST_BIN_DIR"_s)
-        + u"/orvanta-devserver"_s;
+    const QString program = QProcessEnvironment::systemEnvironment().value(u"ORV_TEST_BIN_DIR"_s)
+                            + u"/orvanta-devserver"_s;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(program, QStringList{u"--port"_s, u"0"_s} + extraArguments);
     if (!m_process.waitForStarted(kStartTimeoutMs)) {

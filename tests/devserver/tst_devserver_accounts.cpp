@@ -22,18 +22,16 @@ private Q_SLOTS:
         m_client = std::make_unique<ServerClient>(m_server);
     }
 
-    void init()
-    {
-        QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204);
-    }
+    void init() { QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204); }
 
     void registerVerifyAndSignIn()
     {
         const QString email = u"new.shop@orvanta.test"_s;
         const QString password = u"a-good-password"_s;
-        QCOMPARE(m_client->post(u"/api/auth/register"_s, {{u"email"_s, u" "_s + email},
-                                                          {u"password"_s, password},
-                                                          {u"name"_s, u"New Shop"_s}})
+        QCOMPARE(m_client
+                     ->post(u"/api/auth/register"_s, {{u"email"_s, u" "_s + email},
+                                                      {u"password"_s, password},
+                                                      {u"name"_s, u"New Shop"_s}})
                      .status,
                  204);
         const HttpResult again = m_client->post(
@@ -44,13 +42,14 @@ private Q_SLOTS:
 
         const QString code = m_client->mailedCode(email, u"verify"_s);
         QVERIFY(!code.isEmpty());
-        QCOMPARE(m_client->post(u"/api/auth/login"_s,
-                                {{u"email"_s, email}, {u"password"_s, password}})
-                     .code(),
-                 u"email_unverified"_s);
+        QCOMPARE(
+            m_client->post(u"/api/auth/login"_s, {{u"email"_s, email}, {u"password"_s, password}})
+                .code(),
+            u"email_unverified"_s);
 
-        QCOMPARE(m_client->post(u"/api/auth/verify"_s, {{u"token"_s, u"WRONG123"_s},
-                                                        {u"password"_s, QJsonValue::Null}})
+        QCOMPARE(m_client
+                     ->post(u"/api/auth/verify"_s,
+                            {{u"token"_s, u"WRONG123"_s}, {u"password"_s, QJsonValue::Null}})
                      .code(),
                  u"token"_s);
         // Typed codes are forgiving about case and blanks, but work only once.
@@ -76,14 +75,13 @@ private Q_SLOTS:
         QTest::newRow("11 characters") << email << u"Shop"_s << QString(11, u'x') << u"password"_s;
         QTest::newRow("12 characters") << email << u"Shop"_s << QString(12, u'x') << QString();
         QTest::newRow("200 characters") << email << u"Shop"_s << QString(200, u'x') << QString();
-        QTest::newRow("201 characters") << email << u"Shop"_s << QString(201, u'x')
-                                        << u"password"_s;
+        QTest::newRow("201 characters")
+            << email << u"Shop"_s << QString(201, u'x') << u"password"_s;
         // Lengths count UTF-16 units: six characters outside the BMP are twelve.
         QTest::newRow("12 units, 6 emoji")
-            << email << u"Shop"_s << QString(u"😀😀😀😀😀😀"_s)
-                                           << QString();
-        QTest::newRow("not an e-mail") << u"shop.orvanta.test"_s << u"Shop"_s
-                                       << QString(12, u'x') << u"email"_s;
+            << email << u"Shop"_s << QString(u"😀😀😀😀😀😀"_s) << QString();
+        QTest::newRow("not an e-mail")
+            << u"shop.orvanta.test"_s << u"Shop"_s << QString(12, u'x') << u"email"_s;
         QTest::newRow("no name") << email << u"  "_s << QString(12, u'x') << u"invalid_field"_s;
     }
     void registrationIsChecked()
@@ -92,9 +90,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(QString, code);
-        const HttpResult result = m_client->post(
-            u"/api/auth/register"_s,
-            {{u"email"_s, email}, {u"password"_s, password}, {u"name"_s, name}});
+        const HttpResult result =
+            m_client->post(u"/api/auth/register"_s,
+                           {{u"email"_s, email}, {u"password"_s, password}, {u"name"_s, name}});
         QCOMPARE(result.status, code.isEmpty() ? 204 : 400);
         QCOMPARE(result.code(), code);
         QCOMPARE(m_client->mailedCode(email, u"verify"_s).isEmpty(), !code.isEmpty());
@@ -106,12 +104,13 @@ private Q_SLOTS:
         const QString code = m_client->mailedCode(email, u"invite"_s);
         QVERIFY(!code.isEmpty());
         // A refused password does not spend the code.
-        QCOMPARE(m_client->post(u"/api/auth/invite"_s,
-                                {{u"token"_s, code}, {u"password"_s, u"short"_s}})
-                     .code(),
-                 u"password"_s);
-        QCOMPARE(m_client->post(u"/api/auth/invite"_s,
-                                {{u"token"_s, code}, {u"password"_s, u"invited-pass-1"_s}})
+        QCOMPARE(
+            m_client->post(u"/api/auth/invite"_s, {{u"token"_s, code}, {u"password"_s, u"short"_s}})
+                .code(),
+            u"password"_s);
+        QCOMPARE(m_client
+                     ->post(u"/api/auth/invite"_s,
+                            {{u"token"_s, code}, {u"password"_s, u"invited-pass-1"_s}})
                      .status,
                  204);
         QVERIFY(!m_client->signIn(email, u"invited-pass-1"_s).isEmpty());
@@ -129,8 +128,7 @@ private Q_SLOTS:
         QCOMPARE(m_client->post(u"/api/auth/resend"_s, {{u"email"_s, kCredits}}).status, 204);
         QVERIFY(m_client->mailedCode(kCredits, u"verify"_s).isEmpty());
         const QString first = m_client->mailedCode(u"unverified@orvanta.test"_s, u"verify"_s);
-        QCOMPARE(m_client->post(u"/api/auth/resend"_s,
-                                {{u"email"_s, u"unverified@orvanta.test"_s}})
+        QCOMPARE(m_client->post(u"/api/auth/resend"_s, {{u"email"_s, u"unverified@orvanta.test"_s}})
                      .status,
                  204);
         const QString second = m_client->mailedCode(u"unverified@orvanta.test"_s, u"verify"_s);
@@ -146,23 +144,24 @@ private Q_SLOTS:
         const QString code = m_client->mailedCode(kCredits, u"reset"_s);
         QVERIFY(!code.isEmpty());
 
-        QCOMPARE(m_client->post(u"/api/auth/reset"_s,
-                                {{u"token"_s, code}, {u"password"_s, QString(201, u'p')}})
+        QCOMPARE(m_client
+                     ->post(u"/api/auth/reset"_s,
+                            {{u"token"_s, code}, {u"password"_s, QString(201, u'p')}})
                      .code(),
                  u"password"_s);
         const QString newPassword = u"brand-new-password"_s;
-        QCOMPARE(m_client->post(u"/api/auth/reset"_s,
-                                {{u"token"_s, code}, {u"password"_s, newPassword}})
-                     .status,
-                 204);
+        QCOMPARE(
+            m_client->post(u"/api/auth/reset"_s, {{u"token"_s, code}, {u"password"_s, newPassword}})
+                .status,
+            204);
 
         QCOMPARE(m_client->get(u"/api/me"_s, oldSession).status, 401);
         QVERIFY(m_client->signIn(kCredits, kCreditsPassword).isEmpty());
         QVERIFY(!m_client->signIn(kCredits, newPassword).isEmpty());
-        QCOMPARE(m_client->post(u"/api/auth/reset"_s,
-                                {{u"token"_s, code}, {u"password"_s, newPassword}})
-                     .code(),
-                 u"token"_s);
+        QCOMPARE(
+            m_client->post(u"/api/auth/reset"_s, {{u"token"_s, code}, {u"password"_s, newPassword}})
+                .code(),
+            u"token"_s);
     }
 
     void updateMe_data()
@@ -171,15 +170,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("language");
         QTest::addColumn<QString>("code");
         QTest::newRow("language only") << QJsonObject() << QJsonValue(u"en"_s) << QString();
-        QTest::newRow("unknown language") << QJsonObject() << QJsonValue(u"de"_s)
-                                          << u"language"_s;
+        QTest::newRow("unknown language") << QJsonObject() << QJsonValue(u"de"_s) << u"language"_s;
         QTest::newRow("language not text") << QJsonObject() << QJsonValue(1) << u"language"_s;
-        QTest::newRow("foreign company, no Italian ids")
-            << QJsonObject{{u"country"_s, u"fr"_s}, {u"vatId"_s, u""_s}, {u"sdi"_s, u""_s},
-                           {u"pec"_s, u""_s}}
-            << QJsonValue(u"it"_s) << QString();
-        QTest::newRow("three-letter country") << QJsonObject{{u"country"_s, u"ITA"_s}}
-                                              << QJsonValue(u"it"_s) << u"country"_s;
+        QTest::newRow("foreign company, no Italian ids") << QJsonObject{{u"country"_s, u"fr"_s},
+                                                                        {u"vatId"_s, u""_s},
+                                                                        {u"sdi"_s, u""_s},
+                                                                        {u"pec"_s, u""_s}}
+                                                         << QJsonValue(u"it"_s) << QString();
+        QTest::newRow("three-letter country")
+            << QJsonObject{{u"country"_s, u"ITA"_s}} << QJsonValue(u"it"_s) << u"country"_s;
         QTest::newRow("Italian company without VAT number")
             << QJsonObject{{u"vatId"_s, u""_s}} << QJsonValue(u"it"_s) << u"billing"_s;
         QTest::newRow("Italian company without SDI or PEC")
@@ -191,10 +190,9 @@ private Q_SLOTS:
         QTest::newRow("Italian individual without tax code")
             << QJsonObject{{u"type"_s, u"Privato"_s}} << QJsonValue(u"it"_s) << u"billing"_s;
         QTest::newRow("field of 301 characters")
-            << QJsonObject{{u"city"_s, QString(301, u'c')}} << QJsonValue(u"it"_s)
-            << u"billing"_s;
-        QTest::newRow("field not text") << QJsonObject{{u"phone"_s, 12345}}
-                                        << QJsonValue(u"it"_s) << u"billing"_s;
+            << QJsonObject{{u"city"_s, QString(301, u'c')}} << QJsonValue(u"it"_s) << u"billing"_s;
+        QTest::newRow("field not text")
+            << QJsonObject{{u"phone"_s, 12345}} << QJsonValue(u"it"_s) << u"billing"_s;
     }
     void updateMe()
     {
@@ -209,11 +207,11 @@ private Q_SLOTS:
             billing.insert(it.key(), it.value());
         billing.insert(u"city"_s, billing.value("city"_L1).toString() + u"  "_s);
 
-        const HttpResult result = m_client->send(
-            {.method = "PUT",
-             .path = u"/api/me"_s,
-             .body = json({{u"billing"_s, billing}, {u"language"_s, language}}),
-             .token = token});
+        const HttpResult result =
+            m_client->send({.method = "PUT",
+                            .path = u"/api/me"_s,
+                            .body = json({{u"billing"_s, billing}, {u"language"_s, language}}),
+                            .token = token});
         const QJsonObject after = m_client->get(u"/api/me"_s, token).object();
         if (!code.isEmpty()) {
             QCOMPARE(result.status, 400);

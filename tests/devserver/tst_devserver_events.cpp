@@ -102,8 +102,8 @@ private:
     QList<qint64> append(const QJsonArray &events)
     {
         QList<qint64> sequences;
-        const HttpResult result = m_client->send(
-            {.method = "POST", .path = u"/_dev/events"_s, .body = jsonList(events)});
+        const HttpResult result =
+            m_client->send({.method = "POST", .path = u"/_dev/events"_s, .body = jsonList(events)});
         for (const QJsonValue &sequence : result.object().value("sequences"_L1).toArray())
             sequences.append(sequence.toInteger());
         return sequences;
@@ -118,8 +118,7 @@ private:
     QJsonObject events(const QString &after, const QString &token = {})
     {
         const QString query = after.isNull() ? QString() : u"?after="_s + after;
-        return m_client->get(u"/api/events"_s + query, token.isEmpty() ? m_token : token)
-            .object();
+        return m_client->get(u"/api/events"_s + query, token.isEmpty() ? m_token : token).object();
     }
     static QList<qint64> sequencesOf(const QJsonObject &page)
     {
@@ -155,9 +154,10 @@ private:
     // The connection token of a fresh negotiation.
     QString negotiate(const QString &token)
     {
-        const HttpResult result = m_client->send(
-            {.method = "POST", .path = u"/hubs/client/negotiate?negotiateVersion=1"_s,
-             .token = token});
+        const HttpResult result =
+            m_client->send({.method = "POST",
+                            .path = u"/hubs/client/negotiate?negotiateVersion=1"_s,
+                            .token = token});
         return result.object().value("connectionToken"_L1).toString();
     }
     QUrl hubUrl(const QString &scheme, const QString &id, const QString &accessToken = {})
@@ -240,8 +240,11 @@ private Q_SLOTS:
     void eventsAreServedAsAppended()
     {
         const QList<qint64> sequences = append(QJsonArray{
-            QJsonObject{{u"email"_s, kCredits}, {u"kind"_s, u"chat"_s}, {u"jobId"_s, u"J-7"_s},
-                        {u"at"_s, u"2026-01-05T10:30:00+01:00"_s}, {u"note"_s, u"kept"_s}},
+            QJsonObject{{u"email"_s, kCredits},
+                        {u"kind"_s, u"chat"_s},
+                        {u"jobId"_s, u"J-7"_s},
+                        {u"at"_s, u"2026-01-05T10:30:00+01:00"_s},
+                        {u"note"_s, u"kept"_s}},
             QJsonObject{{u"email"_s, kEuro}, {u"kind"_s, u"refund"_s}},
             QJsonObject{{u"email"_s, kCredits}, {u"kind"_s, u"pricing-updated"_s}},
         });
@@ -341,7 +344,8 @@ private Q_SLOTS:
     {
         QCOMPARE(m_client->get(u"/api/unread-jobs"_s, m_token).array(), QJsonArray());
         const HttpResult set = m_client->send(
-            {.method = "PUT", .path = u"/_dev/unread-jobs"_s,
+            {.method = "PUT",
+             .path = u"/_dev/unread-jobs"_s,
              .body = json({{u"email"_s, kCredits}, {u"jobs"_s, QJsonArray{u"J-2"_s, u"J-1"_s}}})});
         QCOMPARE(set.status, 204);
         QCOMPARE(m_client->get(u"/api/unread-jobs"_s, m_token).array(),
@@ -363,8 +367,10 @@ private Q_SLOTS:
 
         // The control API sets markers as given, lower ones included.
         const QJsonObject markers{{u"J-9"_s, QJsonObject{{u"Delivery"_s, 2}}}};
-        QCOMPARE(m_client->send({.method = "PUT", .path = u"/_dev/seen"_s,
-                                 .body = json({{u"email"_s, kCredits}, {u"seen"_s, markers}})})
+        QCOMPARE(m_client
+                     ->send({.method = "PUT",
+                             .path = u"/_dev/seen"_s,
+                             .body = json({{u"email"_s, kCredits}, {u"seen"_s, markers}})})
                      .status,
                  204);
         QCOMPARE(seen(kCredits), markers);
@@ -413,7 +419,8 @@ private Q_SLOTS:
     void resetForgetsTheFeedAndTheHub()
     {
         appendMany(kCredits, 2);
-        m_client->send({.method = "PUT", .path = u"/_dev/unread-jobs"_s,
+        m_client->send({.method = "PUT",
+                        .path = u"/_dev/unread-jobs"_s,
                         .body = json({{u"email"_s, kCredits}, {u"jobs"_s, QJsonArray{u"J"_s}}})});
         markSeen({{u"section"_s, u"Chat"_s}, {u"sequence"_s, 1}});
         RawSocket raw;
@@ -447,9 +454,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, token);
         QFETCH(int, status);
-        const HttpResult result = m_client->send(
-            {.method = "POST", .path = u"/hubs/client/negotiate?negotiateVersion=1"_s,
-             .token = token == u"valid"_s ? m_token : token, .wallets = {}});
+        const HttpResult result =
+            m_client->send({.method = "POST",
+                            .path = u"/hubs/client/negotiate?negotiateVersion=1"_s,
+                            .token = token == u"valid"_s ? m_token : token,
+                            .wallets = {}});
         QCOMPARE(result.status, status);
         if (status != 200)
             return;
@@ -476,37 +485,40 @@ private Q_SLOTS:
         QTest::newRow("long polling only")
             << QJsonObject{{u"webSockets"_s, false}, {u"serverSentEvents"_s, false}}
             << QJsonArray{lp};
-        QTest::newRow("none")
-            << QJsonObject{{u"webSockets"_s, false}, {u"serverSentEvents"_s, false},
-                           {u"longPolling"_s, false}}
-            << QJsonArray();
+        QTest::newRow("none") << QJsonObject{{u"webSockets"_s, false},
+                                             {u"serverSentEvents"_s, false},
+                                             {u"longPolling"_s, false}}
+                              << QJsonArray();
     }
     void offeredTransportsFollowTheSwitches()
     {
         QFETCH(QJsonObject, switches);
         QFETCH(QJsonArray, offered);
         QCOMPARE(setHub(switches).status, 200);
-        const HttpResult result = m_client->send(
-            {.method = "POST", .path = u"/hubs/client/negotiate?negotiateVersion=1"_s,
-             .token = m_token});
+        const HttpResult result =
+            m_client->send({.method = "POST",
+                            .path = u"/hubs/client/negotiate?negotiateVersion=1"_s,
+                            .token = m_token});
         QCOMPARE(result.object().value("availableTransports"_L1).toArray(), offered);
     }
 
     void negotiateCanBeMadeToFail()
     {
         setHub({{u"negotiateFails"_s, true}});
-        QCOMPARE(m_client->send({.method = "POST", .path = u"/hubs/client/negotiate"_s,
-                                 .token = m_token})
-                     .status,
-                 503);
+        QCOMPARE(
+            m_client
+                ->send({.method = "POST", .path = u"/hubs/client/negotiate"_s, .token = m_token})
+                .status,
+            503);
         setHub({{u"negotiateFails"_s, false}});
         // Faults reach the hub's paths like any other.
-        m_client->post(u"/_dev/faults"_s, {{u"path"_s, u"/hubs/client/negotiate"_s},
-                                           {u"status"_s, 502}});
-        QCOMPARE(m_client->send({.method = "POST", .path = u"/hubs/client/negotiate"_s,
-                                 .token = m_token})
-                     .status,
-                 502);
+        m_client->post(u"/_dev/faults"_s,
+                       {{u"path"_s, u"/hubs/client/negotiate"_s}, {u"status"_s, 502}});
+        QCOMPARE(
+            m_client
+                ->send({.method = "POST", .path = u"/hubs/client/negotiate"_s, .token = m_token})
+                .status,
+            502);
         QVERIFY(!negotiate(m_token).isEmpty());
     }
 
@@ -662,9 +674,10 @@ private Q_SLOTS:
         QSignalSpy closedDown(&closed.socket, &QWebSocket::disconnected);
         QSignalSpy closedFailed(&closed.socket,
                                 qOverload<QAbstractSocket::SocketError>(&QWebSocket::error));
-        QCOMPARE(m_client->post(u"/_dev/hub/drop"_s, {{u"close"_s, true},
-                                                       {u"error"_s, u"Restarting"_s},
-                                                       {u"allowReconnect"_s, true}})
+        QCOMPARE(m_client
+                     ->post(u"/_dev/hub/drop"_s, {{u"close"_s, true},
+                                                  {u"error"_s, u"Restarting"_s},
+                                                  {u"allowReconnect"_s, true}})
                      .status,
                  204);
         QTRY_COMPARE_WITH_TIMEOUT(closedDown.size(), 1, kWaitMs);
@@ -691,8 +704,12 @@ private Q_SLOTS:
                  u"text/event-stream"_s);
 
         const QString send = u"/hubs/client?id="_s + id;
-        QCOMPARE(m_client->send({.method = "POST", .path = send, .body = kHandshake,
-                                 .wallets = {}, .contentType = "text/plain"})
+        QCOMPARE(m_client
+                     ->send({.method = "POST",
+                             .path = send,
+                             .body = kHandshake,
+                             .wallets = {},
+                             .contentType = "text/plain"})
                      .status,
                  200);
         QTRY_COMPARE_WITH_TIMEOUT(eventStreamMessages(received).value(0), kHandshakeOk, kWaitMs);
@@ -705,8 +722,12 @@ private Q_SLOTS:
         // The client leaves by closing the stream.
         stream->abort();
         QTRY_COMPARE_WITH_TIMEOUT(hubConnections().size(), 0, kWaitMs);
-        QCOMPARE(m_client->send({.method = "POST", .path = send, .body = "{\"type\":6}\x1e"_ba,
-                                 .wallets = {}, .contentType = "text/plain"})
+        QCOMPARE(m_client
+                     ->send({.method = "POST",
+                             .path = send,
+                             .body = "{\"type\":6}\x1e"_ba,
+                             .wallets = {},
+                             .contentType = "text/plain"})
                      .status,
                  404);
     }
@@ -723,8 +744,12 @@ private Q_SLOTS:
 
         // A held poll is answered as soon as there is something to say.
         std::unique_ptr<QNetworkReply> held(m_client->start(pollCall));
-        QCOMPARE(m_client->send({.method = "POST", .path = poll, .body = kHandshake,
-                                 .wallets = {}, .contentType = "text/plain"})
+        QCOMPARE(m_client
+                     ->send({.method = "POST",
+                             .path = poll,
+                             .body = kHandshake,
+                             .wallets = {},
+                             .contentType = "text/plain"})
                      .status,
                  200);
         QTRY_VERIFY_WITH_TIMEOUT(held->isFinished(), kWaitMs);
@@ -744,8 +769,8 @@ private Q_SLOTS:
 
         // DELETE ends the open poll with 204 and the connection with it.
         held.reset(m_client->start(pollCall));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            hubConnections().at(0).toObject().value("polling"_L1).toBool(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(hubConnections().at(0).toObject().value("polling"_L1).toBool(),
+                                 kWaitMs);
         QCOMPARE(m_client->send({.method = "DELETE", .path = poll, .wallets = {}}).status, 202);
         QTRY_VERIFY_WITH_TIMEOUT(held->isFinished(), kWaitMs);
         QCOMPARE(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
@@ -757,7 +782,10 @@ private Q_SLOTS:
         const QString poll = u"/hubs/client?id="_s + negotiate(m_token);
         const HttpCall pollCall{.path = poll, .token = m_token, .wallets = {}};
         QCOMPARE(m_client->send(pollCall).status, 200);
-        m_client->send({.method = "POST", .path = poll, .body = kHandshake, .wallets = {},
+        m_client->send({.method = "POST",
+                        .path = poll,
+                        .body = kHandshake,
+                        .wallets = {},
                         .contentType = "text/plain"});
         QCOMPARE(m_client->send(pollCall).body, kHandshakeOk + '\x1e');
 

@@ -34,10 +34,7 @@ private:
     ServerProcess m_server;
     std::unique_ptr<ServerClient> m_client;
 
-    HttpResult addFault(const QJsonObject &rule)
-    {
-        return m_client->post(u"/_dev/faults"_s, rule);
-    }
+    HttpResult addFault(const QJsonObject &rule) { return m_client->post(u"/_dev/faults"_s, rule); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -46,10 +43,7 @@ private Q_SLOTS:
         m_client = std::make_unique<ServerClient>(m_server);
     }
 
-    void init()
-    {
-        QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204);
-    }
+    void init() { QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204); }
 
     void walletsHeaderIsRequired_data()
     {
@@ -223,8 +217,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         const QByteArray zip("PK\x03\x04", 4);
         const QByteArray sevenZip("7z\xbc\xaf\x27\x1c", 6);
-        QTest::newRow("16 MiB of anything") << u"kind=original&name=a.bin"_s << 16 * kMiB
-                                            << QByteArray() << 201 << QString();
+        QTest::newRow("16 MiB of anything")
+            << u"kind=original&name=a.bin"_s << 16 * kMiB << QByteArray() << 201 << QString();
         QTest::newRow("one byte more, not an archive")
             << u"kind=original&name=a.bin"_s << 16 * kMiB + 1 << QByteArray() << 400
             << u"archive_required"_s;

@@ -23,10 +23,7 @@ private Q_SLOTS:
         m_client = std::make_unique<ServerClient>(m_server);
     }
 
-    void init()
-    {
-        QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204);
-    }
+    void init() { QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204); }
 
     void signIn_data()
     {
@@ -35,20 +32,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("code");
         QTest::newRow("credits customer") << kCredits << kCreditsPassword << 200 << QString();
-        QTest::newRow("e-mail in capitals, blanks") << u"  CREDITS@orvanta.test "_s
-                                                    << kCreditsPassword << 200 << QString();
+        QTest::newRow("e-mail in capitals, blanks")
+            << u"  CREDITS@orvanta.test "_s << kCreditsPassword << 200 << QString();
         QTest::newRow("administrator") << kAdmin << kAdminPassword << 200 << QString();
         QTest::newRow("wrong password") << kCredits << u"credits-pass-123"_s << 401 << u"login"_s;
-        QTest::newRow("unknown e-mail") << u"nobody@orvanta.test"_s << kCreditsPassword << 401
-                                        << u"login"_s;
-        QTest::newRow("suspended") << u"suspended@orvanta.test"_s << u"suspended-pass-1"_s << 403
-                                   << u"suspended"_s;
-        QTest::newRow("suspended, wrong password") << u"suspended@orvanta.test"_s
-                                                   << u"wrong-password-1"_s << 401 << u"login"_s;
-        QTest::newRow("unverified") << u"unverified@orvanta.test"_s << u"unverified-pass-1"_s
-                                    << 403 << u"email_unverified"_s;
-        QTest::newRow("invited, no password yet") << u"invited@orvanta.test"_s
-                                                  << u"any-password-12"_s << 401 << u"login"_s;
+        QTest::newRow("unknown e-mail")
+            << u"nobody@orvanta.test"_s << kCreditsPassword << 401 << u"login"_s;
+        QTest::newRow("suspended")
+            << u"suspended@orvanta.test"_s << u"suspended-pass-1"_s << 403 << u"suspended"_s;
+        QTest::newRow("suspended, wrong password")
+            << u"suspended@orvanta.test"_s << u"wrong-password-1"_s << 401 << u"login"_s;
+        QTest::newRow("unverified") << u"unverified@orvanta.test"_s << u"unverified-pass-1"_s << 403
+                                    << u"email_unverified"_s;
+        QTest::newRow("invited, no password yet")
+            << u"invited@orvanta.test"_s << u"any-password-12"_s << 401 << u"login"_s;
     }
     void signIn()
     {
@@ -57,8 +54,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, code);
 
-        const HttpResult login = m_client->post(
-            u"/api/auth/login"_s, {{u"email"_s, email}, {u"password"_s, password}});
+        const HttpResult login =
+            m_client->post(u"/api/auth/login"_s, {{u"email"_s, email}, {u"password"_s, password}});
         QCOMPARE(login.status, status);
         QCOMPARE(login.code(), code);
         if (status != 200) {
@@ -173,18 +170,21 @@ private Q_SLOTS:
                 QVERIFY(!session.toObject().value(field).toString().isEmpty());
         }
         const QString firstId = sessions.at(0).toObject().value("id"_L1).toString();
-        const QString otherId =
-            m_client->get(u"/api/auth/sessions"_s, other).array().at(0).toObject()
-                .value("id"_L1).toString();
+        const QString otherId = m_client->get(u"/api/auth/sessions"_s, other)
+                                    .array()
+                                    .at(0)
+                                    .toObject()
+                                    .value("id"_L1)
+                                    .toString();
 
         // Another account's session is not found, and stays alive.
-        HttpCall revokeOther{.method = "DELETE", .path = u"/api/auth/sessions/"_s + otherId,
-                             .token = second};
+        HttpCall revokeOther{
+            .method = "DELETE", .path = u"/api/auth/sessions/"_s + otherId, .token = second};
         QCOMPARE(m_client->send(revokeOther).code(), u"not_found"_s);
         QCOMPARE(m_client->get(u"/api/me"_s, other).status, 200);
 
-        HttpCall revoke{.method = "DELETE", .path = u"/api/auth/sessions/"_s + firstId,
-                        .token = second};
+        HttpCall revoke{
+            .method = "DELETE", .path = u"/api/auth/sessions/"_s + firstId, .token = second};
         QCOMPARE(m_client->send(revoke).status, 204);
         QCOMPARE(m_client->get(u"/api/me"_s, first).status, 401);
         QCOMPARE(m_client->get(u"/api/auth/sessions"_s, second).array().size(), 1);

@@ -29,26 +29,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
-        QTest::newRow("folders encoded") << QByteArray("a%2Fb%5Cc.bin") << u"c.bin"_s
-                                         << u"a/b\\c.bin"_s;
-        QTest::newRow("trailing folder") << QByteArray("folder%2F") << u"download"_s
-                                         << u"folder/"_s;
-        QTest::newRow("byte above 126") << QByteArray("caff\xe8.bin") << u"download"_s
-                                        << u"Orvanta Global"_s;
-        QTest::newRow("control byte") << QByteArray("a\nb") << u"download"_s
-                                      << u"Orvanta Global"_s;
-        QTest::newRow("tab allowed, not in the name") << QByteArray("a\tb") << u"a_b"_s
-                                                      << u"a\tb"_s;
-        QTest::newRow("encoded line break") << QByteArray("a%0D%0Ab.bin") << u"a__b.bin"_s
-                                            << u"a\r\nb.bin"_s;
-        QTest::newRow("device name") << QByteArray("sub%2FCON.txt") << u"_CON.txt"_s
-                                     << u"sub/CON.txt"_s;
-        QTest::newRow("stray percent") << QByteArray("100%25%zz%4") << u"100%%zz%4"_s
-                                       << u"100%%zz%4"_s;
-        QTest::newRow("UTF-8") << QByteArray("caff%C3%A8.bin") << u"caffè.bin"_s
-                               << u"caffè.bin"_s;
-        QTest::newRow("invalid UTF-8 replaced") << QByteArray("x%FF.bin") << u"x\uFFFD.bin"_s
-                                                << u"x\uFFFD.bin"_s;
+        QTest::newRow("folders encoded")
+            << QByteArray("a%2Fb%5Cc.bin") << u"c.bin"_s << u"a/b\\c.bin"_s;
+        QTest::newRow("trailing folder")
+            << QByteArray("folder%2F") << u"download"_s << u"folder/"_s;
+        QTest::newRow("byte above 126")
+            << QByteArray("caff\xe8.bin") << u"download"_s << u"Orvanta Global"_s;
+        QTest::newRow("control byte") << QByteArray("a\nb") << u"download"_s << u"Orvanta Global"_s;
+        QTest::newRow("tab allowed, not in the name")
+            << QByteArray("a\tb") << u"a_b"_s << u"a\tb"_s;
+        QTest::newRow("encoded line break")
+            << QByteArray("a%0D%0Ab.bin") << u"a__b.bin"_s << u"a\r\nb.bin"_s;
+        QTest::newRow("device name")
+            << QByteArray("sub%2FCON.txt") << u"_CON.txt"_s << u"sub/CON.txt"_s;
+        QTest::newRow("stray percent")
+            << QByteArray("100%25%zz%4") << u"100%%zz%4"_s << u"100%%zz%4"_s;
+        QTest::newRow("UTF-8") << QByteArray("caff%C3%A8.bin") << u"caffè.bin"_s << u"caffè.bin"_s;
+        QTest::newRow("invalid UTF-8 replaced")
+            << QByteArray("x%FF.bin") << u"x\uFFFD.bin"_s << u"x\uFFFD.bin"_s;
         QTest::newRow("empty") << QByteArray() << u"download"_s << u"Orvanta Global"_s;
     }
     void headerDecoding()
@@ -92,8 +90,8 @@ private Q_SLOTS:
             asked << title << suggested;
             return std::optional(target);
         });
-        const std::optional<QString> saved = QCoro::waitFor(
-            command.saveDownload("new", "notes", "Salva%20file"));
+        const std::optional<QString> saved =
+            QCoro::waitFor(command.saveDownload("new", "notes", "Salva%20file"));
         QCOMPARE(saved, std::optional(target));
         QCOMPARE(asked, (QStringList{u"Salva file"_s, u"notes"_s}));
         QCOMPARE(readAll(target), QByteArray("new"));
@@ -103,9 +101,8 @@ private Q_SLOTS:
     void cancelledDialogWritesNothing()
     {
         QTemporaryDir dir;
-        SaveDownloadCommand command([](const QString &, const QString &) {
-            return std::optional<QString>();
-        });
+        SaveDownloadCommand command(
+            [](const QString &, const QString &) { return std::optional<QString>(); });
         QCOMPARE(QCoro::waitFor(command.saveDownload("bytes", "a.bin", "t")), std::nullopt);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
     }
@@ -117,9 +114,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString target = dir.filePath(u"report.bin"_s);
         QVERIFY(QDir().mkpath(target + u"/inside"_s));
-        SaveDownloadCommand command([&](const QString &, const QString &) {
-            return std::optional(target);
-        });
+        SaveDownloadCommand command(
+            [&](const QString &, const QString &) { return std::optional(target); });
         const auto outcome = orvtest::settle(command.saveDownload("payload", "report.bin", "t"));
         const std::optional<SaveError> error = outcome.errorAs<SaveError>();
         QVERIFY(error);
@@ -159,11 +155,10 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, opens);
         QList<QUrl> opened;
-        const std::optional<QString> refusal =
-            openExternalAddress(address, [&](const QUrl &url) {
-                opened << url;
-                return true;
-            });
+        const std::optional<QString> refusal = openExternalAddress(address, [&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
         QCOMPARE(opened.size(), opens ? 1 : 0);
         QCOMPARE(refusal, opens ? std::nullopt : std::optional(u"URL non valido"_s));
     }

@@ -66,7 +66,8 @@ private Q_SLOTS:
         QTest::newRow("immobilizer brands") << QString::fromUtf8(resources::kImmoBrandFile);
         QTest::newRow("English") << QString::fromUtf8(resources::kCatalogueFolder) + u"/en.json"_s;
         QTest::newRow("Italian") << QString::fromUtf8(resources::kCatalogueFolder) + u"/it.json"_s;
-        QTest::newRow("labels") << QString::fromUtf8(resources::kCatalogueFolder) + u"/labels.json"_s;
+        QTest::newRow("labels") << QString::fromUtf8(resources::kCatalogueFolder)
+                                       + u"/labels.json"_s;
     }
     void embeddedFilesArePresent()
     {

@@ -39,14 +39,17 @@ private:
         return process;
     }
 
-    QString channelPath() const { return QDir(m_runtime.path()).filePath(m_identifier + u"-siw"_s); }
+    QString channelPath() const
+    {
+        return QDir(m_runtime.path()).filePath(m_identifier + u"-siw"_s);
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid());
-        QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner
-                                                            | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(m_runtime.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
     }
 
@@ -60,9 +63,8 @@ private Q_SLOTS:
             << QStringList{u"/home/w"_s, u"/opt/og"_s, u"--x"_s, u"caffè"_s};
         QTest::newRow("bar separated") << kHandOverBarSeparated << QByteArray("/w|a|b")
                                        << QStringList{u"/w"_s, u"a"_s, u"b"_s};
-        QTest::newRow("empty argument kept")
-            << kHandOverNulSeparated << QByteArray("/w\0\0z", 5)
-            << QStringList{u"/w"_s, QString(), u"z"_s};
+        QTest::newRow("empty argument kept") << kHandOverNulSeparated << QByteArray("/w\0\0z", 5)
+                                             << QStringList{u"/w"_s, QString(), u"z"_s};
     }
     void payload()
     {

@@ -1,8 +1,8 @@
 #include "core/i18n/i18nprovider.h"
-#include "core/time/manualclock.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
 #include "core/text/displaytext.h"
+#include "core/time/manualclock.h"
 #include "realtime/notify/eventnotifier.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/navigation.h"
@@ -135,8 +135,8 @@ private Q_SLOTS:
             << u"it"_s << true << true << true << u"/dashboard"_s << u"message"_s << u"J-7"_s
             << true << u"Nuovo messaggio"_s << u"Apri lavoro"_s << none;
         QTest::newRow("visible, English: Open job")
-            << u"en"_s << true << false << true << u"/jobs"_s << u"deliver"_s << u"J-7"_s
-            << false << u"Delivery published"_s << u"Open job"_s << none;
+            << u"en"_s << true << false << true << u"/jobs"_s << u"deliver"_s << u"J-7"_s << false
+            << u"Delivery published"_s << u"Open job"_s << none;
         QTest::newRow("visible, on that job's tab: no action")
             << u"it"_s << true << true << true << u"/jobs/J-7?tab=Chat"_s << u"message"_s
             << u"J-7"_s << true << u"Nuovo messaggio"_s << none << none;
@@ -150,8 +150,8 @@ private Q_SLOTS:
             << u"it"_s << true << false << false << u"/"_s << u"deliver"_s << u"J-7"_s << false
             << u"Consegna pubblicata"_s << u"Apri lavoro"_s << none;
         QTest::newRow("visible, kind without a label shows the kind")
-            << u"it"_s << true << false << true << u"/"_s << u"firmware-note"_s << u"J-7"_s
-            << false << u"firmware-note"_s << u"Apri lavoro"_s << none;
+            << u"it"_s << true << false << true << u"/"_s << u"firmware-note"_s << u"J-7"_s << false
+            << u"firmware-note"_s << u"Apri lavoro"_s << none;
         QTest::newRow("minimised, notifications on, sound off: system only")
             << u"en"_s << false << false << true << u"/dashboard"_s << u"deliver"_s << u"J-7"_s
             << false << none << none << u"Delivery published"_s;

@@ -66,7 +66,8 @@ public:
     NegotiateServer()
     {
         for (const QString &path : {u"/hubs/client/negotiate"_s, u"/elsewhere/hub/negotiate"_s}) {
-            m_http.route(path, [this](const QHttpServerRequest &request) { return answer(request); });
+            m_http.route(path,
+                         [this](const QHttpServerRequest &request) { return answer(request); });
         }
         m_port = m_http.listen(QHostAddress::LocalHost);
     }
@@ -83,7 +84,9 @@ private:
     QHttpServerResponse answer(const QHttpServerRequest &request)
     {
         Seen record{request.method() == QHttpServerRequest::Method::Post ? "POST" : "other",
-                    request.url(), {}, {}};
+                    request.url(),
+                    {},
+                    {}};
         for (const auto &[name, value] : request.headers()) {
             if (name.compare("authorization", Qt::CaseInsensitive) == 0)
                 record.authorization = value;
@@ -91,9 +94,9 @@ private:
                 record.cookie = value;
         }
         seen.append(record);
-        const Answer next = answers.isEmpty()
-                                ? Answer{200, negotiation(u"t%1"_s.arg(seen.size()), kAllTransports)}
-                                : answers.takeFirst();
+        const Answer next =
+            answers.isEmpty() ? Answer{200, negotiation(u"t%1"_s.arg(seen.size()), kAllTransports)}
+                              : answers.takeFirst();
         return QHttpServerResponse("application/json", next.body,
                                    QHttpServerResponse::StatusCode(next.status));
     }
@@ -269,13 +272,12 @@ private Q_SLOTS:
         Rig rig;
         rig.hub = std::make_unique<HubConnection>(
             rig.server.hub(), rig.network, []() -> QCoro::Task<QString> { co_return QString(); },
-            HubConnection::Options{&rig.clock, {}, [&rig](TransportKind kind) {
-                                       auto t = std::make_unique<FakeTransport>(
-                                           kind, false, QByteArray("{}\x1e"));
-                                       rig.made << t.get();
-                                       return std::unique_ptr<orv::signalr::HubTransport>(
-                                           std::move(t));
-                                   }});
+            HubConnection::Options{
+                &rig.clock, {}, [&rig](TransportKind kind) {
+                    auto t = std::make_unique<FakeTransport>(kind, false, QByteArray("{}\x1e"));
+                    rig.made << t.get();
+                    return std::unique_ptr<orv::signalr::HubTransport>(std::move(t));
+                }});
         QVERIFY(rig.start());
         QCOMPARE(rig.server.seen.first().authorization, QByteArray());
         QCOMPARE(rig.live()->token, QString());
@@ -302,17 +304,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("error field") << 200 << QByteArray("{\"error\":\"Not allowed.\"}")
-                                     << u"Not allowed."_s;
+        QTest::newRow("error field")
+            << 200 << QByteArray("{\"error\":\"Not allowed.\"}") << u"Not allowed."_s;
         QTest::newRow("server error") << 503 << QByteArray("{\"code\":\"unavailable\"}")
                                       << u"The negotiation was answered with status 503."_s;
-        QTest::newRow("refused token") << 401 << QByteArray()
-                                       << u"The negotiation was answered with status 401."_s;
+        QTest::newRow("refused token")
+            << 401 << QByteArray() << u"The negotiation was answered with status 401."_s;
         QTest::newRow("not JSON") << 200 << QByteArray("<html>")
                                   << u"The negotiation answer is not a JSON object."_s;
         QTest::newRow("nothing that carries text")
             << 200
-            << QByteArray("{\"connectionToken\":\"t\",\"negotiateVersion\":1,\"availableTransports\":[{\"transport\":\"WebSockets\",\"transferFormats\":[\"Binary\"]}]}")
+            << QByteArray(
+                   "{\"connectionToken\":\"t\",\"negotiateVersion\":1,\"availableTransports\":[{"
+                   "\"transport\":\"WebSockets\",\"transferFormats\":[\"Binary\"]}]}")
             << u"The server offers no transport that carries text."_s;
     }
     void failedNegotiationsTryNoTransport()
@@ -354,8 +358,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<TransportKind>>("refused");
         QTest::addColumn<TransportKind>("used");
         QTest::addColumn<int>("negotiations");
-        QTest::newRow("WebSockets refused") << QList{TransportKind::WebSockets}
-                                            << TransportKind::ServerSentEvents << 2;
+        QTest::newRow("WebSockets refused")
+            << QList{TransportKind::WebSockets} << TransportKind::ServerSentEvents << 2;
         QTest::newRow("WebSockets and SSE refused")
             << QList{TransportKind::WebSockets, TransportKind::ServerSentEvents}
             << TransportKind::LongPolling << 3;
@@ -413,9 +417,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("error");
-        QTest::newRow("refused")
-            << QByteArray("{\"error\":\"Protocol 'json' not supported.\"}\x1e")
-            << u"The handshake failed: Protocol 'json' not supported."_s;
+        QTest::newRow("refused") << QByteArray("{\"error\":\"Protocol 'json' not supported.\"}\x1e")
+                                 << u"The handshake failed: Protocol 'json' not supported."_s;
         QTest::newRow("message instead of an answer")
             << kPing << u"The handshake failed: Expected a handshake answer, got a hub message."_s;
     }
@@ -463,7 +466,8 @@ private Q_SLOTS:
 
         // Anything we send postpones the next ping: here the answer to a call with an id.
         rig.clock.advance(10'000);
-        transport->deliver("{\"type\":1,\"target\":\"update\",\"arguments\":[],\"invocationId\":\"4\"}\x1e");
+        transport->deliver(
+            "{\"type\":1,\"target\":\"update\",\"arguments\":[],\"invocationId\":\"4\"}\x1e");
         QCOMPARE(transport->sent.last(), orv::signalr::noResultCompletion(u"4"_s));
         rig.clock.advance(14'999);
         QCOMPARE(transport->count(kPing), 2);
@@ -515,9 +519,8 @@ private Q_SLOTS:
         QJsonArray seenArguments;
         rig.hub->on(u"Update"_s, [&](const QJsonArray &arguments) { seenArguments = arguments; });
         QVERIFY(rig.start());
-        const QJsonObject message{{u"type"_s, 1},
-                                  {u"target"_s, target},
-                                  {u"arguments"_s, QJsonArray{1, u"x"_s}}};
+        const QJsonObject message{
+            {u"type"_s, 1}, {u"target"_s, target}, {u"arguments"_s, QJsonArray{1, u"x"_s}}};
         rig.live()->deliver(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\x1e');
         QCOMPARE(rig.updates, updates);
         const QJsonArray expected = updates ? QJsonArray{1, u"x"_s} : QJsonArray();

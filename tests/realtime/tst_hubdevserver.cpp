@@ -27,9 +27,12 @@ constexpr int kWaitMs = 5000;
 QString serverName(TransportKind kind)
 {
     switch (kind) {
-    case TransportKind::WebSockets: return u"WebSockets"_s;
-    case TransportKind::ServerSentEvents: return u"ServerSentEvents"_s;
-    case TransportKind::LongPolling: return u"LongPolling"_s;
+    case TransportKind::WebSockets:
+        return u"WebSockets"_s;
+    case TransportKind::ServerSentEvents:
+        return u"ServerSentEvents"_s;
+    case TransportKind::LongPolling:
+        return u"LongPolling"_s;
     }
     return {};
 }
@@ -117,10 +120,10 @@ private Q_SLOTS:
         QFETCH(int, refusals);
         QFETCH(TransportKind, used);
         // The upgrade, then the event stream, are answered 503; each try negotiates anew.
-        const HttpResult fault = m_http->post(
-            u"/_dev/faults"_s,
-            {{u"method"_s, u"GET"_s}, {u"path"_s, u"/hubs/client"_s}, {u"status"_s, 503},
-             {u"count"_s, refusals}});
+        const HttpResult fault = m_http->post(u"/_dev/faults"_s, {{u"method"_s, u"GET"_s},
+                                                                  {u"path"_s, u"/hubs/client"_s},
+                                                                  {u"status"_s, 503},
+                                                                  {u"count"_s, refusals}});
         QCOMPARE(fault.status, 201);
         const QString failure = startFailure();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -148,7 +151,8 @@ private Q_SLOTS:
         const QString failure = startFailure();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QTRY_VERIFY_WITH_TIMEOUT(readyOn(kind), kWaitMs);
-        const QString firstId = connections().first().toObject().value("connectionId"_L1).toString();
+        const QString firstId =
+            connections().first().toObject().value("connectionId"_L1).toString();
         QSignalSpy reconnecting(m_hub.get(), &HubConnection::reconnecting);
         QSignalSpy reconnected(m_hub.get(), &HubConnection::reconnected);
 
@@ -183,9 +187,10 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QSignalSpy closed(m_hub.get(), &HubConnection::closed);
         QSignalSpy reconnecting(m_hub.get(), &HubConnection::reconnecting);
-        QCOMPARE(m_http->post(u"/_dev/hub/drop"_s, {{u"close"_s, true},
-                                                    {u"error"_s, u"Maintenance"_s},
-                                                    {u"allowReconnect"_s, allowReconnect}})
+        QCOMPARE(m_http
+                     ->post(u"/_dev/hub/drop"_s, {{u"close"_s, true},
+                                                  {u"error"_s, u"Maintenance"_s},
+                                                  {u"allowReconnect"_s, allowReconnect}})
                      .status,
                  204);
         if (!allowReconnect) {
@@ -217,9 +222,9 @@ private:
         const QJsonObject switches{{u"webSockets"_s, kind == TransportKind::WebSockets},
                                    {u"serverSentEvents"_s, kind == TransportKind::ServerSentEvents},
                                    {u"longPolling"_s, kind == TransportKind::LongPolling}};
-        QCOMPARE(m_http->send({.method = "PUT", .path = u"/_dev/hub"_s, .body = json(switches)})
-                     .status,
-                 200);
+        QCOMPARE(
+            m_http->send({.method = "PUT", .path = u"/_dev/hub"_s, .body = json(switches)}).status,
+            200);
     }
 
     [[nodiscard]] QJsonArray connections()
@@ -243,11 +248,13 @@ private:
     {
         QJsonArray events;
         for (int i = 0; i < count; ++i)
-            events.append(QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"deliver"_s},
+            events.append(QJsonObject{{u"email"_s, seeded::kCredits},
+                                      {u"kind"_s, u"deliver"_s},
                                       {u"jobId"_s, u"J-%1"_s.arg(i)}});
-        const HttpResult result = m_http->send(
-            {.method = "POST", .path = u"/_dev/events"_s,
-             .body = QJsonDocument(events).toJson(QJsonDocument::Compact)});
+        const HttpResult result =
+            m_http->send({.method = "POST",
+                          .path = u"/_dev/events"_s,
+                          .body = QJsonDocument(events).toJson(QJsonDocument::Compact)});
         QCOMPARE(result.status, 201);
     }
 

@@ -145,7 +145,8 @@ private Q_SLOTS:
         QTest::newRow("opening comment, then an event")
             << Chunks{":\r\n", "data: a\r\n\r\n"} << Yields{{}, {"a"}};
         QTest::newRow("multi-line data joined with LF")
-            << Chunks{"data: one\r\ndata: two\r\ndata:three\r\n\r\n"} << Yields{{"one\ntwo\nthree"}};
+            << Chunks{"data: one\r\ndata: two\r\ndata:three\r\n\r\n"}
+            << Yields{{"one\ntwo\nthree"}};
         QTest::newRow("only one space after the colon dropped")
             << Chunks{"data:  two spaces\n\n"} << Yields{{" two spaces"}};
         QTest::newRow("comments and other fields inside an event ignored")
@@ -189,8 +190,8 @@ private Q_SLOTS:
             << QByteArray("{\"type\":42}") << 42 << QString() << QString() << false;
         QTest::newRow("no type") << QByteArray("{\"target\":\"update\"}") << 0 << QString()
                                  << QString() << false;
-        QTest::newRow("type as text") << QByteArray("{\"type\":\"1\"}") << 0 << QString()
-                                      << QString() << false;
+        QTest::newRow("type as text")
+            << QByteArray("{\"type\":\"1\"}") << 0 << QString() << QString() << false;
         QTest::newRow("invocation without arguments")
             << QByteArray("{\"type\":1,\"target\":\"update\"}") << 0 << QString() << QString()
             << false;
@@ -218,11 +219,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("failure"); // empty: accepted
         QTest::newRow("accepted") << QByteArray("{}") << QString();
-        QTest::newRow("older server's minor version") << QByteArray("{\"minorVersion\":0}")
-                                                      << QString();
-        QTest::newRow("refused")
-            << QByteArray("{\"error\":\"Protocol 'xml' not supported.\"}")
-            << u"Protocol 'xml' not supported."_s;
+        QTest::newRow("older server's minor version")
+            << QByteArray("{\"minorVersion\":0}") << QString();
+        QTest::newRow("refused") << QByteArray("{\"error\":\"Protocol 'xml' not supported.\"}")
+                                 << u"Protocol 'xml' not supported."_s;
         QTest::newRow("a hub message instead")
             << QByteArray("{\"type\":6}") << u"Expected a handshake answer, got a hub message."_s;
         QTest::newRow("not JSON") << QByteArray("hello")
@@ -237,7 +237,8 @@ private Q_SLOTS:
 
     void messagesWeWrite()
     {
-        QCOMPARE(orv::signalr::handshakeRequest(), QByteArray("{\"protocol\":\"json\",\"version\":1}\x1e"));
+        QCOMPARE(orv::signalr::handshakeRequest(),
+                 QByteArray("{\"protocol\":\"json\",\"version\":1}\x1e"));
         QCOMPARE(orv::signalr::pingMessage(), QByteArray("{\"type\":6}\x1e"));
         const QByteArray completion = orv::signalr::noResultCompletion(u"7"_s);
         QVERIFY(completion.endsWith('\x1e'));
@@ -256,30 +257,43 @@ private Q_SLOTS:
         QTest::addColumn<QList<TransportKind>>("transports");
         const QList<TransportKind> all{TransportKind::WebSockets, TransportKind::ServerSentEvents,
                                        TransportKind::LongPolling};
-        QTest::newRow("version 1")
-            << QByteArray("{\"connectionId\":\"c1\",\"connectionToken\":\"t1\",\"negotiateVersion\":1,\"availableTransports\":[{\"transport\":\"WebSockets\",\"transferFormats\":[\"Text\",\"Binary\"]},{\"transport\":\"ServerSentEvents\",\"transferFormats\":[\"Text\"]},{\"transport\":\"LongPolling\",\"transferFormats\":[\"Text\",\"Binary\"]}]}")
-            << NegotiateAnswer::Kind::Connect << u"t1"_s << all;
+        QTest::newRow("version 1") << QByteArray(
+            "{\"connectionId\":\"c1\",\"connectionToken\":\"t1\",\"negotiateVersion\":1,"
+            "\"availableTransports\":[{\"transport\":\"WebSockets\",\"transferFormats\":[\"Text\","
+            "\"Binary\"]},{\"transport\":\"ServerSentEvents\",\"transferFormats\":[\"Text\"]},{"
+            "\"transport\":\"LongPolling\",\"transferFormats\":[\"Text\",\"Binary\"]}]}")
+                                   << NegotiateAnswer::Kind::Connect << u"t1"_s << all;
         QTest::newRow("server order kept, binary-only and unknown transports skipped")
-            << QByteArray("{\"connectionId\":\"c1\",\"connectionToken\":\"t1\",\"negotiateVersion\":1,\"availableTransports\":[{\"transport\":\"LongPolling\",\"transferFormats\":[\"Text\"]},{\"transport\":\"WebSockets\",\"transferFormats\":[\"Binary\"]},{\"transport\":\"Carrier\",\"transferFormats\":[\"Text\"]},{\"transport\":\"ServerSentEvents\",\"transferFormats\":[\"Text\"]}]}")
+            << QByteArray(
+                   "{\"connectionId\":\"c1\",\"connectionToken\":\"t1\",\"negotiateVersion\":1,"
+                   "\"availableTransports\":[{\"transport\":\"LongPolling\",\"transferFormats\":["
+                   "\"Text\"]},{\"transport\":\"WebSockets\",\"transferFormats\":[\"Binary\"]},{"
+                   "\"transport\":\"Carrier\",\"transferFormats\":[\"Text\"]},{\"transport\":"
+                   "\"ServerSentEvents\",\"transferFormats\":[\"Text\"]}]}")
             << NegotiateAnswer::Kind::Connect << u"t1"_s
             << QList<TransportKind>{TransportKind::LongPolling, TransportKind::ServerSentEvents};
         QTest::newRow("version 0: the id is the token")
-            << QByteArray("{\"connectionId\":\"c0\",\"availableTransports\":[{\"transport\":\"LongPolling\",\"transferFormats\":[\"Text\"]}]}")
+            << QByteArray("{\"connectionId\":\"c0\",\"availableTransports\":[{\"transport\":"
+                          "\"LongPolling\",\"transferFormats\":[\"Text\"]}]}")
             << NegotiateAnswer::Kind::Connect << u"c0"_s
             << QList<TransportKind>{TransportKind::LongPolling};
-        QTest::newRow("redirect") << QByteArray("{\"url\":\"http://127.0.0.1:5001/hub\",\"accessToken\":\"abc\"}")
+        QTest::newRow("redirect") << QByteArray(
+            "{\"url\":\"http://127.0.0.1:5001/hub\",\"accessToken\":\"abc\"}")
                                   << NegotiateAnswer::Kind::Redirect << QString()
                                   << QList<TransportKind>{};
         QTest::newRow("error") << QByteArray("{\"error\":\"Not allowed.\"}")
                                << NegotiateAnswer::Kind::Error << QString()
                                << QList<TransportKind>{};
-        QTest::newRow("classic server") << QByteArray("{\"ProtocolVersion\":\"1.5\",\"ConnectionToken\":\"x\"}")
-                                        << NegotiateAnswer::Kind::Error << QString()
-                                        << QList<TransportKind>{};
-        QTest::newRow("stateful reconnection not asked for")
-            << QByteArray("{\"connectionId\":\"c1\",\"connectionToken\":\"t1\",\"negotiateVersion\":1,\"useStatefulReconnect\":true,\"availableTransports\":[]}")
+        QTest::newRow("classic server")
+            << QByteArray("{\"ProtocolVersion\":\"1.5\",\"ConnectionToken\":\"x\"}")
             << NegotiateAnswer::Kind::Error << QString() << QList<TransportKind>{};
-        QTest::newRow("no token") << QByteArray("{\"negotiateVersion\":1,\"availableTransports\":[]}")
+        QTest::newRow("stateful reconnection not asked for")
+            << QByteArray(
+                   "{\"connectionId\":\"c1\",\"connectionToken\":\"t1\",\"negotiateVersion\":1,"
+                   "\"useStatefulReconnect\":true,\"availableTransports\":[]}")
+            << NegotiateAnswer::Kind::Error << QString() << QList<TransportKind>{};
+        QTest::newRow("no token") << QByteArray(
+            "{\"negotiateVersion\":1,\"availableTransports\":[]}")
                                   << NegotiateAnswer::Kind::Error << QString()
                                   << QList<TransportKind>{};
         QTest::newRow("not JSON") << QByteArray("<html>") << NegotiateAnswer::Kind::Error
@@ -308,14 +322,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("hub");
         QTest::addColumn<QString>("negotiate");
-        QTest::newRow("plain") << u"http://localhost:5000/hubs/client"_s
-                               << u"http://localhost:5000/hubs/client/negotiate?negotiateVersion=1"_s;
-        QTest::newRow("trailing slash") << u"https://h.example/hubs/client/"_s
-                                        << u"https://h.example/hubs/client/negotiate?negotiateVersion=1"_s;
-        QTest::newRow("own query kept") << u"https://h.example/hub?tenant=a"_s
-                                        << u"https://h.example/hub/negotiate?tenant=a&negotiateVersion=1"_s;
-        QTest::newRow("version already there") << u"https://h.example/hub?negotiateVersion=1"_s
-                                               << u"https://h.example/hub/negotiate?negotiateVersion=1"_s;
+        QTest::newRow("plain")
+            << u"http://localhost:5000/hubs/client"_s
+            << u"http://localhost:5000/hubs/client/negotiate?negotiateVersion=1"_s;
+        QTest::newRow("trailing slash")
+            << u"https://h.example/hubs/client/"_s
+            << u"https://h.example/hubs/client/negotiate?negotiateVersion=1"_s;
+        QTest::newRow("own query kept")
+            << u"https://h.example/hub?tenant=a"_s
+            << u"https://h.example/hub/negotiate?tenant=a&negotiateVersion=1"_s;
+        QTest::newRow("version already there")
+            << u"https://h.example/hub?negotiateVersion=1"_s
+            << u"https://h.example/hub/negotiate?negotiateVersion=1"_s;
     }
     void addresses()
     {
@@ -328,7 +346,8 @@ private Q_SLOTS:
     {
         // What the server reads back must be the token itself, whatever characters it holds.
         const QString token = u"a+b/c=d&e f%20"_s;
-        const QUrl url = orv::signalr::connectUrl(QUrl(u"http://127.0.0.1:1/hubs/client?x=1"_s), token);
+        const QUrl url =
+            orv::signalr::connectUrl(QUrl(u"http://127.0.0.1:1/hubs/client?x=1"_s), token);
         const QUrl wire(QString::fromLatin1(url.toEncoded()));
         QCOMPARE(QUrlQuery(wire).queryItemValue(u"id"_s, QUrl::FullyDecoded), token);
         QCOMPARE(QUrlQuery(wire).queryItemValue(u"x"_s), u"1"_s);

@@ -1,6 +1,6 @@
 #include "core/i18n/i18nprovider.h"
-#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
+#include "core/time/manualclock.h"
 #include "realtime/feed/hublink.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/menu/notificationmenu.h"
@@ -56,16 +56,15 @@ private:
             // Started three hours back, so that the events the tests date in the last hours
             // count as events of this run.
             , clock(std::make_shared<ManualClock>(QDateTime::currentMSecsSinceEpoch()
-                                                       - 180 * kMinute))
+                                                  - 180 * kMinute))
             , cache(clock)
             , i18n(client.state.prefs())
-            , provider(client.api, cache, client.state.eventState(), *clock,
-                       [this, hubFails] {
-                           auto made = std::make_unique<FakeHub>();
-                           made->fail = hubFails;
-                           hub = made.get();
-                           return made;
-                       })
+            , provider(client.api, cache, client.state.eventState(), *clock, [this, hubFails] {
+                auto made = std::make_unique<FakeHub>();
+                made->fail = hubFails;
+                hub = made.get();
+                return made;
+            })
         {
             const QJsonObject tokens = control.signIn(seeded::kCredits, seeded::kCreditsPassword);
             client.signIn(tokens);
@@ -148,7 +147,8 @@ private:
         for (int i = 1; i <= count; ++i)
             jobs.append(u"J-%1"_s.arg(i));
         const HttpResult result = m_control->send(
-            {"PUT"_ba, u"/_dev/unread-jobs"_s,
+            {"PUT"_ba,
+             u"/_dev/unread-jobs"_s,
              QJsonDocument(QJsonObject{{u"email"_s, seeded::kCredits}, {u"jobs"_s, jobs}}).toJson(),
              {}});
         QCOMPARE(result.status, 204);
@@ -159,17 +159,27 @@ private:
     void appendMixedEvents()
     {
         const QJsonArray events{
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"message"_s},
-                        {u"jobId"_s, u"J-1"_s}, {u"at"_s, isoAgo(120 * kMinute)}},
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"manual-topup"_s},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"message"_s},
+                        {u"jobId"_s, u"J-1"_s},
+                        {u"at"_s, isoAgo(120 * kMinute)}},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"manual-topup"_s},
                         {u"at"_s, isoAgo(45 * kMinute)}},
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"firmware-note"_s},
-                        {u"jobId"_s, u"J-3"_s}, {u"at"_s, isoAgo(10 * kMinute)}},
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"deliver"_s},
-                        {u"jobId"_s, u"J-2"_s}, {u"at"_s, isoAgo(3 * kMinute)}},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"firmware-note"_s},
+                        {u"jobId"_s, u"J-3"_s},
+                        {u"at"_s, isoAgo(10 * kMinute)}},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"deliver"_s},
+                        {u"jobId"_s, u"J-2"_s},
+                        {u"at"_s, isoAgo(3 * kMinute)}},
         };
-        const HttpResult result = m_control->send(
-            {"POST"_ba, u"/_dev/events"_s, QJsonDocument(events).toJson(QJsonDocument::Compact), {}});
+        const HttpResult result =
+            m_control->send({"POST"_ba,
+                             u"/_dev/events"_s,
+                             QJsonDocument(events).toJson(QJsonDocument::Compact),
+                             {}});
         QCOMPARE(result.status, 201);
     }
 
@@ -241,8 +251,8 @@ private Q_SLOTS:
         s.start();
         QCOMPARE(s.provider.feed().size(), 4);
         s.open();
-        QCOMPARE(s.rowNames(), (QStringList{u"event-4"_s, u"event-3"_s, u"event-2"_s,
-                                            u"event-1"_s}));
+        QCOMPARE(s.rowNames(),
+                 (QStringList{u"event-4"_s, u"event-3"_s, u"event-2"_s, u"event-1"_s}));
         QStringList shown;
         for (QWidget *row : s.rows())
             shown << row->accessibleName();
@@ -284,10 +294,13 @@ private Q_SLOTS:
     {
         QJsonArray events;
         for (int i = 0; i < 45; ++i)
-            events.append(QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"message"_s},
-                                      {u"jobId"_s, u"J-1"_s}});
-        QCOMPARE(m_control->send({"POST"_ba, u"/_dev/events"_s,
-                                  QJsonDocument(events).toJson(QJsonDocument::Compact), {}})
+            events.append(QJsonObject{
+                {u"email"_s, seeded::kCredits}, {u"kind"_s, u"message"_s}, {u"jobId"_s, u"J-1"_s}});
+        QCOMPARE(m_control
+                     ->send({"POST"_ba,
+                             u"/_dev/events"_s,
+                             QJsonDocument(events).toJson(QJsonDocument::Compact),
+                             {}})
                      .status,
                  201);
         Setup s(m_server, *m_control, u"en"_s);
@@ -306,7 +319,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("it") << u"it"_s
                             << u"Nessuna novità. Le notifiche dei tuoi lavori appariranno qui."_s;
-        QTest::newRow("en") << u"en"_s << u"Nothing new. Updates about your jobs will appear here."_s;
+        QTest::newRow("en") << u"en"_s
+                            << u"Nothing new. Updates about your jobs will appear here."_s;
     }
 
     void nothingNew()

@@ -1,5 +1,5 @@
-#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
+#include "core/time/manualclock.h"
 #include "realtime/feed/hublink.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "tests/realtime/fakehub.h"
@@ -57,9 +57,8 @@ private:
                 control.get(u"/api/me"_s, accessOf(tokens)).object().value(u"id"_s).toInteger());
             provider.setNotifier([this](const ServerEvent &event) { notified << event.sequence; });
             // Not `unread-jobs`: the provider observes it, so it is read again at once.
-            for (const QString &word : {u"me"_s, u"jobs"_s, u"ledger"_s,
-                                        u"purchases"_s, u"invoices"_s, u"catalog"_s, u"price"_s,
-                                        u"vehicles"_s})
+            for (const QString &word : {u"me"_s, u"jobs"_s, u"ledger"_s, u"purchases"_s,
+                                        u"invoices"_s, u"catalog"_s, u"price"_s, u"vehicles"_s})
                 keys << QueryKey{word};
             keys << QueryKey{u"job"_s, u"J-1"_s} << QueryKey{u"job"_s, u"J-2"_s};
             freshKeys();
@@ -80,10 +79,7 @@ private:
             }
             return result;
         }
-        [[nodiscard]] int eventReads() const
-        {
-            return client.network.count(u"GET /api/events"_s);
-        }
+        [[nodiscard]] int eventReads() const { return client.network.count(u"GET /api/events"_s); }
         void startAndSettle()
         {
             provider.setUser(userId);
@@ -105,8 +101,11 @@ private:
 
     void append(const QJsonArray &events)
     {
-        const HttpResult result = m_control->send(
-            {"POST"_ba, u"/_dev/events"_s, QJsonDocument(events).toJson(QJsonDocument::Compact), {}});
+        const HttpResult result =
+            m_control->send({"POST"_ba,
+                             u"/_dev/events"_s,
+                             QJsonDocument(events).toJson(QJsonDocument::Compact),
+                             {}});
         QCOMPARE(result.status, 201);
     }
 
@@ -119,7 +118,8 @@ private:
     {
         QJsonArray events;
         for (int i = 0; i < count; ++i)
-            events.append(QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, kind}, {u"jobId"_s, jobId}});
+            events.append(QJsonObject{
+                {u"email"_s, seeded::kCredits}, {u"kind"_s, kind}, {u"jobId"_s, jobId}});
         append(events);
     }
 
@@ -165,12 +165,11 @@ private Q_SLOTS:
         QTest::newRow("delivery") << QStringList{u"deliver"_s}
                                   << QStringList{u"ledger"_s, u"purchases"_s};
         QTest::newRow("invoice") << QStringList{u"invoice-issued"_s} << QStringList{u"invoices"_s};
-        QTest::newRow("pricing")
-            << QStringList{u"pricing-updated"_s}
-            << QStringList{u"ledger"_s, u"purchases"_s, u"catalog"_s, u"price"_s};
-        QTest::newRow("top-up and message")
-            << QStringList{u"manual-topup"_s, u"message"_s}
-            << QStringList{u"ledger"_s, u"purchases"_s};
+        QTest::newRow("pricing") << QStringList{u"pricing-updated"_s}
+                                 << QStringList{u"ledger"_s, u"purchases"_s, u"catalog"_s,
+                                                u"price"_s};
+        QTest::newRow("top-up and message") << QStringList{u"manual-topup"_s, u"message"_s}
+                                            << QStringList{u"ledger"_s, u"purchases"_s};
     }
 
     void invalidationByKinds()
@@ -184,12 +183,14 @@ private Q_SLOTS:
         const int unreadReads = 1;
         QJsonArray events;
         for (const QString &kind : kinds)
-            events.append(QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, kind}, {u"jobId"_s, u"J-2"_s}});
+            events.append(QJsonObject{
+                {u"email"_s, seeded::kCredits}, {u"kind"_s, kind}, {u"jobId"_s, u"J-2"_s}});
         append(events);
         s.provider.sync();
         s.settle();
         QStringList expected{u"me"_s, u"jobs"_s};
-        for (const QString &key : {u"ledger"_s, u"purchases"_s, u"invoices"_s, u"catalog"_s, u"price"_s}) {
+        for (const QString &key :
+             {u"ledger"_s, u"purchases"_s, u"invoices"_s, u"catalog"_s, u"price"_s}) {
             if (extra.contains(key))
                 expected << key;
         }
@@ -203,9 +204,15 @@ private Q_SLOTS:
         Setup s(m_server, *m_control);
         const qint64 now = s.clock->now();
         append(QJsonArray{
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"message"_s}, {u"at"_s, isoAt(now - 60'000)}},
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"message"_s}, {u"at"_s, isoAt(now - 5'001)}},
-            QJsonObject{{u"email"_s, seeded::kCredits}, {u"kind"_s, u"deliver"_s}, {u"at"_s, isoAt(now - 5'000)}},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"message"_s},
+                        {u"at"_s, isoAt(now - 60'000)}},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"message"_s},
+                        {u"at"_s, isoAt(now - 5'001)}},
+            QJsonObject{{u"email"_s, seeded::kCredits},
+                        {u"kind"_s, u"deliver"_s},
+                        {u"at"_s, isoAt(now - 5'000)}},
         });
         s.startAndSettle();
         QCOMPARE(s.client.state.eventState().get(s.userId).cursor, 3);
@@ -222,7 +229,8 @@ private Q_SLOTS:
         appendMany(600);
         s.startAndSettle();
         QCOMPARE(s.eventReads(), 2);
-        QCOMPARE(m_control->post(u"/_dev/events/reset"_s, {{u"email"_s, seeded::kCredits}}).status, 204);
+        QCOMPARE(m_control->post(u"/_dev/events/reset"_s, {{u"email"_s, seeded::kCredits}}).status,
+                 204);
         appendMany(10);
         s.freshKeys();
         s.provider.sync();
@@ -238,9 +246,10 @@ private Q_SLOTS:
         Setup s(m_server, *m_control);
         s.startAndSettle();
         const int before = s.provider.readsStarted();
-        QCOMPARE(m_control->post(u"/_dev/faults"_s, {{u"method"_s, u"GET"_s},
-                                                     {u"path"_s, u"/api/events"_s},
-                                                     {u"delayMs"_s, 300}})
+        QCOMPARE(m_control
+                     ->post(u"/_dev/faults"_s, {{u"method"_s, u"GET"_s},
+                                                {u"path"_s, u"/api/events"_s},
+                                                {u"delayMs"_s, 300}})
                      .status,
                  201);
         s.provider.sync();
@@ -256,11 +265,12 @@ private Q_SLOTS:
         appendMany(3);
         s.startAndSettle();
         appendMany(2);
-        QCOMPARE(m_control->post(u"/_dev/faults"_s, {{u"method"_s, u"GET"_s},
-                                                     {u"path"_s, u"/api/events"_s},
-                                                     {u"status"_s, 500}})
-                     .status,
-                 201);
+        QCOMPARE(
+            m_control
+                ->post(u"/_dev/faults"_s,
+                       {{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"status"_s, 500}})
+                .status,
+            201);
         s.freshKeys();
         s.provider.sync();
         s.settle();
@@ -280,7 +290,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("firstRead");
         QTest::addColumn<int>("secondRead");
         QTest::addColumn<QList<qint64>>("notified");
-        const QJsonObject event{{u"sequence"_s, 1}, {u"kind"_s, u"message"_s},
+        const QJsonObject event{{u"sequence"_s, 1},
+                                {u"kind"_s, u"message"_s},
                                 {u"jobId"_s, u"J-1"_s},
                                 {u"at"_s, isoAt(QDateTime::currentMSecsSinceEpoch())}};
         QTest::newRow("more, but no events")
@@ -289,10 +300,10 @@ private Q_SLOTS:
         QTest::newRow("the same events again")
             << QJsonObject{{u"events"_s, QJsonArray{event}}, {u"hasMore"_s, true}} << 2 << 1
             << QList<qint64>{1};
-        QTest::newRow("a reset on every page")
-            << QJsonObject{{u"events"_s, QJsonArray{event}}, {u"hasMore"_s, true},
-                           {u"reset"_s, true}}
-            << 2 << 2 << QList<qint64>{1};
+        QTest::newRow("a reset on every page") << QJsonObject{{u"events"_s, QJsonArray{event}},
+                                                              {u"hasMore"_s, true},
+                                                              {u"reset"_s, true}}
+                                               << 2 << 2 << QList<qint64>{1};
     }
     void unproductivePagesEndTheRead()
     {
@@ -300,8 +311,11 @@ private Q_SLOTS:
         QFETCH(int, firstRead);
         QFETCH(int, secondRead);
         QFETCH(QList<qint64>, notified);
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"status"_s, 200},
-                  {u"body"_s, page}, {u"count"_s, 1000}});
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/events"_s},
+                  {u"status"_s, 200},
+                  {u"body"_s, page},
+                  {u"count"_s, 1000}});
         Setup s(m_server, *m_control);
         s.hubFails = true;
         s.startAndSettle();
@@ -338,7 +352,9 @@ private Q_SLOTS:
         s.hubFails = true;
         appendMany(2100); // five pages
         // The first two pages pass, the third fails.
-        addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"delayMs"_s, 1},
+        addFault({{u"method"_s, u"GET"_s},
+                  {u"path"_s, u"/api/events"_s},
+                  {u"delayMs"_s, 1},
                   {u"count"_s, 2}});
         addFault({{u"method"_s, u"GET"_s}, {u"path"_s, u"/api/events"_s}, {u"status"_s, 500}});
         s.startAndSettle();
@@ -425,11 +441,13 @@ private Q_SLOTS:
     void unreadJobsFromTheServer()
     {
         Setup s(m_server, *m_control);
-        QCOMPARE(m_control->send({"PUT"_ba, u"/_dev/unread-jobs"_s,
-                                  QJsonDocument(QJsonObject{{u"email"_s, seeded::kCredits},
-                                                            {u"jobs"_s, QJsonArray{u"J-1"_s, u"J-2"_s}}})
-                                      .toJson(),
-                                  {}})
+        QCOMPARE(m_control
+                     ->send({"PUT"_ba,
+                             u"/_dev/unread-jobs"_s,
+                             QJsonDocument(QJsonObject{{u"email"_s, seeded::kCredits},
+                                                       {u"jobs"_s, QJsonArray{u"J-1"_s, u"J-2"_s}}})
+                                 .toJson(),
+                             {}})
                      .status,
                  204);
         s.startAndSettle();

@@ -52,10 +52,7 @@ private:
             window.show();
         }
 
-        void start()
-        {
-            session = std::make_unique<RealtimeSession>(context, *layout);
-        }
+        void start() { session = std::make_unique<RealtimeSession>(context, *layout); }
         [[nodiscard]] RealtimeProvider &provider() const { return session->provider(); }
 
         orvtest::ShellServices services;
@@ -68,8 +65,8 @@ private:
 
     void put(const QString &path, const QJsonObject &body)
     {
-        const HttpResult result =
-            m_control->send({"PUT"_ba, path, QJsonDocument(body).toJson(QJsonDocument::Compact), {}});
+        const HttpResult result = m_control->send(
+            {"PUT"_ba, path, QJsonDocument(body).toJson(QJsonDocument::Compact), {}});
         QVERIFY2(result.status / 100 == 2, result.body.constData());
     }
 
@@ -83,8 +80,7 @@ private:
         const HttpResult result = m_control->post(
             u"/_dev/events"_s,
             {{u"email"_s, seeded::kCredits}, {u"kind"_s, kind}, {u"jobId"_s, jobId}});
-        return QString::number(
-            result.object().value(u"sequences"_s).toArray().first().toInteger());
+        return QString::number(result.object().value(u"sequences"_s).toArray().first().toInteger());
     }
 
 private Q_SLOTS:

@@ -29,9 +29,9 @@ public:
     QList<Shown> shown;
 
 public Q_SLOTS:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon,
-                const QString& summary, const QString& body, const QStringList& actions,
-                const QVariantMap& hints, int expireTimeout)
+    uint Notify(const QString &appName, uint replacesId, const QString &appIcon,
+                const QString &summary, const QString &body, const QStringList &actions,
+                const QVariantMap &hints, int expireTimeout)
     {
         Q_UNUSED(appName)
         Q_UNUSED(replacesId)
@@ -42,7 +42,7 @@ public Q_SLOTS:
         return uint(shown.size());
     }
     QStringList GetCapabilities() { return {u"body"_s}; }
-    QString GetServerInformation(QString& vendor, QString& version, QString& protocolVersion)
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
         vendor = u"test"_s;
         version = u"1"_s;
@@ -68,8 +68,8 @@ public:
         m_bus.unregisterObject(u"/org/freedesktop/Notifications"_s);
         QDBusConnection::disconnectFromBus(u"fake"_s);
     }
-    FakeService(const FakeService&) = delete;
-    FakeService& operator=(const FakeService&) = delete;
+    FakeService(const FakeService &) = delete;
+    FakeService &operator=(const FakeService &) = delete;
 
     [[nodiscard]] bool registered() const { return m_registered; }
 

@@ -23,7 +23,7 @@ constexpr auto kChildVariable = "ORV_TONE_TEST_CHILD";
 
 // Frequency of `samples` between `from` and `to` seconds, from the first and last rising zero
 // crossing in that window (interpolated between samples, the wave is straight near zero).
-double frequencyBetween(const std::vector<float>& samples, int rate, double from, double to)
+double frequencyBetween(const std::vector<float> &samples, int rate, double from, double to)
 {
     const auto first = std::size_t(from * rate);
     const auto last = std::min(samples.size() - 1, std::size_t(to * rate));
@@ -58,7 +58,8 @@ private Q_SLOTS:
         QTest::newRow("start") << 0.0 << kFloor << 551.0;
         QTest::newRow("half the attack") << 0.01 << midway << 551.0;
         QTest::newRow("peak") << 0.02 << kPeak << 551.0;
-        QTest::newRow("just before the switch") << 0.1499 << kPeak * std::pow(kFloor / kPeak, 0.1299 / 0.3) << 551.0;
+        QTest::newRow("just before the switch")
+            << 0.1499 << kPeak * std::pow(kFloor / kPeak, 0.1299 / 0.3) << 551.0;
         QTest::newRow("switch") << 0.15 << kPeak * std::pow(kFloor / kPeak, 0.13 / 0.3) << 735.0;
         QTest::newRow("half the decay") << 0.17 << midway << 735.0;
         QTest::newRow("faded") << 0.32 << kFloor << 735.0;
@@ -92,12 +93,14 @@ private Q_SLOTS:
         QCOMPARE(orv::toneSampleCount(rate), length);
 
         // Loudest near the end of the attack, never above the peak gain.
-        const auto loudest = std::max_element(samples.begin(), samples.end(),
-            [](float a, float b) { return std::abs(a) < std::abs(b); });
+        const auto loudest = std::max_element(samples.begin(), samples.end(), [](float a, float b) {
+            return std::abs(a) < std::abs(b);
+        });
         const double loudestAt = double(loudest - samples.begin()) / rate;
         QVERIFY2(std::abs(*loudest) <= kPeak + 1e-6 && std::abs(*loudest) > 0.16,
                  QByteArray::number(*loudest).constData());
-        QVERIFY2(loudestAt >= 0.018 && loudestAt <= 0.025, QByteArray::number(loudestAt).constData());
+        QVERIFY2(loudestAt >= 0.018 && loudestAt <= 0.025,
+                 QByteArray::number(loudestAt).constData());
 
         // Two notes with a step between them: a glide would pull the second one down.
         QVERIFY(std::abs(frequencyBetween(samples, rate, 0.0, 0.1495) - 551.0) < 0.5);
@@ -145,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(pcm.size(), qsizetype(samples.size()) * channels * bytesPerSample);
         for (std::size_t i = 0; i < samples.size(); ++i) {
             for (int c = 0; c < channels; ++c) {
-                const char* at = pcm.constData() + (qsizetype(i) * channels + c) * bytesPerSample;
+                const char *at = pcm.constData() + (qsizetype(i) * channels + c) * bytesPerSample;
                 const float value = format.normalizedSampleValue(at);
                 QVERIFY2(std::abs(value - samples[i]) <= tolerance,
                          qPrintable(u"%1 read back as %2"_s.arg(samples[i]).arg(value)));
@@ -170,7 +173,7 @@ private Q_SLOTS:
         }
         orv::TonePlayer player;
         QSignalSpy finished(&player, &orv::TonePlayer::finished);
-        QAudioSink* output = nullptr;
+        QAudioSink *output = nullptr;
         for (int round = 1; round <= 2; ++round) {
             QElapsedTimer clock;
             clock.start();
@@ -199,7 +202,7 @@ private Q_SLOTS:
         orv::TonePlayer player;
         QSignalSpy finished(&player, &orv::TonePlayer::finished);
         player.play();
-        QAudioSink* output = player.output();
+        QAudioSink *output = player.output();
         player.play();
         QCOMPARE(player.output(), output);
         QVERIFY(finished.wait(10'000));

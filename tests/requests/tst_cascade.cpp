@@ -13,18 +13,18 @@ namespace {
 
 // Audi has two models; Fiat one model with two engines; Lotus a single chain down to its ECU;
 // buses have no brand.
-const QByteArray kFixture = jsonText(
-    "{'generated': '2026-01-02', 'ecus': ['E0', 'E1', 'E2', 'E3'],"
-    " 'types': {"
-    "   'car': [['Audi', [['A3', [['1.6 TDI', [0, 1]], ['2.0 TDI', [1]]]],"
-    "                     ['A4', [['2.0 TFSI', [2]]]]]],"
-    "           ['Fiat', [['Panda', [['1.2', [3]], ['1.3 JTD', [0, 3]]]]]],"
-    "           ['Lotus', [['Elise', [['1.8', [2]]]]]]],"
-    "   'bike': [['KTM', [['390 Duke', [['Petrol', [3]]]]]]],"
-    "   'truck': [['DAF', [['XF', [['MX-13', [1, 2]]]]]]],"
-    "   'bus': [],"
-    "   'agriculture': [['Fendt', [['Vario', [['6.1L', [0]]]]]]],"
-    "   'construction': []}}");
+const QByteArray kFixture =
+    jsonText("{'generated': '2026-01-02', 'ecus': ['E0', 'E1', 'E2', 'E3'],"
+             " 'types': {"
+             "   'car': [['Audi', [['A3', [['1.6 TDI', [0, 1]], ['2.0 TDI', [1]]]],"
+             "                     ['A4', [['2.0 TFSI', [2]]]]]],"
+             "           ['Fiat', [['Panda', [['1.2', [3]], ['1.3 JTD', [0, 3]]]]]],"
+             "           ['Lotus', [['Elise', [['1.8', [2]]]]]]],"
+             "   'bike': [['KTM', [['390 Duke', [['Petrol', [3]]]]]]],"
+             "   'truck': [['DAF', [['XF', [['MX-13', [1, 2]]]]]]],"
+             "   'bus': [],"
+             "   'agriculture': [['Fendt', [['Vario', [['6.1L', [0]]]]]]],"
+             "   'construction': []}}");
 
 constexpr int kNone = -1;
 
@@ -54,8 +54,8 @@ std::optional<QString> valueAt(const QStringList &values, int i)
 // A stored selection of the given type; a null string is "none".
 VehicleSelection stored(VehicleType type, const QStringList &values)
 {
-    return {type,           valueAt(values, 0), valueAt(values, 1),
-            valueAt(values, 2), valueAt(values, 3), false};
+    return {type, valueAt(values, 0), valueAt(values, 1), valueAt(values, 2), valueAt(values, 3),
+            false};
 }
 
 QStringList storedValues(const VehicleSelection &selection)
@@ -67,8 +67,8 @@ QStringList storedValues(const VehicleSelection &selection)
 QStringList currentValues(const VehicleCascade &cascade)
 {
     QStringList values;
-    for (const auto level : {CascadeLevel::Brand, CascadeLevel::Model, CascadeLevel::Engine,
-                             CascadeLevel::Ecu})
+    for (const auto level :
+         {CascadeLevel::Brand, CascadeLevel::Model, CascadeLevel::Engine, CascadeLevel::Ecu})
         values.append(cascade.current(level).value_or(QString()));
     return values;
 }
@@ -138,9 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("draft");
         QTest::addColumn<QStringList>("after");
         const QString none;
-        QTest::newRow("valid selection")
-            << QStringList{u"Audi"_s, u"A3"_s, u"1.6 TDI"_s, u"E1"_s}
-            << QStringList{u"Audi"_s, u"A3"_s, u"1.6 TDI"_s, u"E1"_s};
+        QTest::newRow("valid selection") << QStringList{u"Audi"_s, u"A3"_s, u"1.6 TDI"_s, u"E1"_s}
+                                         << QStringList{u"Audi"_s, u"A3"_s, u"1.6 TDI"_s, u"E1"_s};
         QTest::newRow("brand no longer in the file")
             << QStringList{u"Opel"_s, u"Astra"_s, u"1.6"_s, u"E1"_s}
             << QStringList{none, none, none, none};
@@ -213,8 +212,8 @@ private Q_SLOTS:
         cascade.setSelection(stored(VehicleType::Car, draft));
         QSignalSpy storedSpy(&cascade, &VehicleCascade::selectionStored);
 
-        cascade.select(CascadeLevel(level), value.isNull() ? std::nullopt
-                                                            : std::optional<QString>(value));
+        cascade.select(CascadeLevel(level),
+                       value.isNull() ? std::nullopt : std::optional<QString>(value));
         QCOMPARE(storedValues(cascade.selection()), after);
         QCOMPARE(currentValues(cascade), after);
         QCOMPARE(openedOf(cascade), opened);
@@ -230,8 +229,8 @@ private Q_SLOTS:
         cascade.setFile(vehicleFile());
         QCOMPARE(cascade.type(), std::optional<VehicleType>(VehicleType::Truck));
         cascade.select(CascadeLevel::Brand, u"Avia"_s);
-        QCOMPARE(currentValues(cascade), (QStringList{u"Avia"_s, u"Dx"_s, u"4.5L ISB"_s,
-                                                      u"Motorola / Cummins CM2150E"_s}));
+        QCOMPARE(currentValues(cascade),
+                 (QStringList{u"Avia"_s, u"Dx"_s, u"4.5L ISB"_s, u"Motorola / Cummins CM2150E"_s}));
         QCOMPARE(openedOf(cascade), kNone);
     }
 
@@ -246,8 +245,8 @@ private Q_SLOTS:
             << false << false << u"bike"_s << u"bike"_s << int(CascadeLevel::Brand);
         QTest::newRow("heavy opens nothing")
             << true << false << u"agriculture"_s << u"agriculture"_s << kNone;
-        QTest::newRow("manual opens nothing") << true << true << u"agriculture"_s
-                                              << u"agriculture"_s << kNone;
+        QTest::newRow("manual opens nothing")
+            << true << true << u"agriculture"_s << u"agriculture"_s << kNone;
         QTest::newRow("type the flow does not offer")
             << false << false << u"truck"_s << u"car"_s << int(CascadeLevel::Brand);
     }
@@ -260,9 +259,9 @@ private Q_SLOTS:
         QFETCH(int, opened);
         VehicleCascade cascade(heavyFlow ? heavy() : tuning());
         cascade.setFile(fixture());
-        VehicleSelection selection = heavyFlow
-            ? stored(VehicleType::Truck, {u"DAF"_s, u"XF"_s, u"MX-13"_s, u"E1"_s})
-            : stored(VehicleType::Car, {u"Lotus"_s, u"Elise"_s, u"1.8"_s, u"E2"_s});
+        VehicleSelection selection =
+            heavyFlow ? stored(VehicleType::Truck, {u"DAF"_s, u"XF"_s, u"MX-13"_s, u"E1"_s})
+                      : stored(VehicleType::Car, {u"Lotus"_s, u"Elise"_s, u"1.8"_s, u"E2"_s});
         selection.manual = manual;
         cascade.setSelection(selection);
         QSignalSpy storedSpy(&cascade, &VehicleCascade::selectionStored);
@@ -311,9 +310,8 @@ private Q_SLOTS:
         QCOMPARE(cascade.types(), (QList<VehicleType>{VehicleType::Car, VehicleType::Bike}));
         QCOMPARE(cascade.counts(), (QList<qsizetype>{3, 1}));
         QCOMPARE(cascade.brandOptions(),
-                 (QList<ListOption>{{u"Audi"_s, {}, u"2"_s},
-                                    {u"Fiat"_s, {}, u"1"_s},
-                                    {u"Lotus"_s, {}, u"1"_s}}));
+                 (QList<ListOption>{
+                     {u"Audi"_s, {}, u"2"_s}, {u"Fiat"_s, {}, u"1"_s}, {u"Lotus"_s, {}, u"1"_s}}));
     }
 
     // The opened level answers a choice made in the fields; a selection handed in from the

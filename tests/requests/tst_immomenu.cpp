@@ -67,8 +67,8 @@ private Q_SLOTS:
         QTest::newRow("precomposed accent") << u"Citro\u00ebn"_s << u"CITROEN"_s;
         QTest::newRow("combining accent") << u"Citroe\u0308n"_s << u"CITROEN"_s;
         QTest::newRow("caron") << u"Škoda"_s << u"SKODA"_s;
-        QTest::newRow("compatibility forms") << u"\ufb01at \uff22\uff2d\uff37 \u00b2"_s
-                                             << u"FIATBMW2"_s;
+        QTest::newRow("compatibility forms")
+            << u"\ufb01at \uff22\uff2d\uff37 \u00b2"_s << u"FIATBMW2"_s;
         QTest::newRow("sharp s") << u"Straße"_s << u"STRASSE"_s;
         QTest::newRow("plus kept") << u"Bosch EDC15P+"_s << u"BOSCHEDC15P+"_s;
         QTest::newRow("nothing left") << u"(ГАЗ)"_s << QString();
@@ -84,11 +84,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("two makers") << u"Seat / Cupra"_s
-                                    << QStringList{u"SEATCUPRA"_s, u"SEAT"_s, u"CUPRA"_s};
+        QTest::newRow("two makers")
+            << u"Seat / Cupra"_s << QStringList{u"SEATCUPRA"_s, u"SEAT"_s, u"CUPRA"_s};
         QTest::newRow("no slash") << u"KAMAZ (КАМАЗ)"_s << QStringList{u"KAMAZ"_s};
-        QTest::newRow("empty parts dropped") << u"/Ford//"_s
-                                             << QStringList{u"FORD"_s, u"FORD"_s};
+        QTest::newRow("empty parts dropped") << u"/Ford//"_s << QStringList{u"FORD"_s, u"FORD"_s};
         QTest::newRow("no key at all") << u"ГАЗ / -"_s << QStringList{};
     }
     void matchKeysSplitAtSlash()
@@ -104,8 +103,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("words") << u"BMW MOTORRAD"_s << u"Bmw Motorrad"_s;
         QTest::newRow("hyphen") << u"CAN-AM"_s << u"Can-Am"_s;
-        QTest::newRow("slash and bracket") << u"great wall (haval)/ora"_s
-                                           << u"Great Wall (Haval)/Ora"_s;
+        QTest::newRow("slash and bracket")
+            << u"great wall (haval)/ora"_s << u"Great Wall (Haval)/Ora"_s;
         QTest::newRow("accented initial") << u"ÉLAN"_s << u"Élan"_s;
         QTest::newRow("digit first") << u"4X4 TRUCKS"_s << u"4x4 Trucks"_s;
         QTest::newRow("apostrophe is no break") << u"O'NEIL"_s << u"O'neil"_s;
@@ -142,36 +141,28 @@ private Q_SLOTS:
         QTest::addColumn<ImmoEcuRecord>("server");
         QTest::addColumn<QStringList>("brands");
         QTest::addColumn<Types>("types");
-        QTest::newRow("key of the whole name")
-            << record(u"E1"_s, u"VAG"_s, {u"SEATCUPRA"_s}) << QStringList{u"Seat / Cupra"_s}
-            << Types{kCar};
-        QTest::newRow("key of one part")
-            << record(u"E1"_s, u"VAG"_s, {u"CUPRA"_s, u"AUDI"_s})
-            << QStringList{u"Seat / Cupra"_s} << Types{kCar};
-        QTest::newRow("two spellings, one brand")
-            << record(u"E1"_s, u"Volvo"_s, {u"VOLVO"_s}) << QStringList{u"Volvo"_s}
-            << Types{kCar, kBike};
+        QTest::newRow("key of the whole name") << record(u"E1"_s, u"VAG"_s, {u"SEATCUPRA"_s})
+                                               << QStringList{u"Seat / Cupra"_s} << Types{kCar};
+        QTest::newRow("key of one part") << record(u"E1"_s, u"VAG"_s, {u"CUPRA"_s, u"AUDI"_s})
+                                         << QStringList{u"Seat / Cupra"_s} << Types{kCar};
+        QTest::newRow("two spellings, one brand") << record(u"E1"_s, u"Volvo"_s, {u"VOLVO"_s})
+                                                  << QStringList{u"Volvo"_s} << Types{kCar, kBike};
         QTest::newRow("shared key, two brands")
             << record(u"E1"_s, u"KAMAZ"_s, {u"KAMAZ"_s})
             << QStringList{u"KAMAZ"_s, u"KAMAZ (КАМАЗ)"_s} << Types{kCar};
-        QTest::newRow("heavy-only brand under car")
-            << record(u"E1"_s, u"Scania"_s, {u"SCANIA"_s}) << QStringList{u"Scania"_s}
-            << Types{kCar};
-        QTest::newRow("bike group adds bike")
-            << record(u"E1"_s, u"BMW MOTORRAD"_s, {u"BMW"_s}) << QStringList{u"BMW"_s}
-            << Types{kCar, kBike};
+        QTest::newRow("heavy-only brand under car") << record(u"E1"_s, u"Scania"_s, {u"SCANIA"_s})
+                                                    << QStringList{u"Scania"_s} << Types{kCar};
+        QTest::newRow("bike group adds bike") << record(u"E1"_s, u"BMW MOTORRAD"_s, {u"BMW"_s})
+                                              << QStringList{u"BMW"_s} << Types{kCar, kBike};
         QTest::newRow("bike brand stays bike")
-            << record(u"E1"_s, u"Austria"_s, {u"KTM"_s}) << QStringList{u"KTM"_s}
-            << Types{kBike};
+            << record(u"E1"_s, u"Austria"_s, {u"KTM"_s}) << QStringList{u"KTM"_s} << Types{kBike};
         QTest::newRow("unmatched group in title case")
             << record(u"E1"_s, u"GREAT WALL MOTOR"_s, {u"GREATWALL"_s})
             << QStringList{u"Great Wall Motor"_s} << Types{kCar};
         QTest::newRow("unmatched bike group")
-            << record(u"E1"_s, u"CAN - AM"_s, {}) << QStringList{u"Can - Am"_s}
-            << Types{kBike};
+            << record(u"E1"_s, u"CAN - AM"_s, {}) << QStringList{u"Can - Am"_s} << Types{kBike};
         QTest::newRow("group name is not a brand key")
-            << record(u"E1"_s, u"Ford"_s, {u"FOMOCO"_s}) << QStringList{u"Ford"_s}
-            << Types{kCar};
+            << record(u"E1"_s, u"Ford"_s, {u"FOMOCO"_s}) << QStringList{u"Ford"_s} << Types{kCar};
         QTest::newRow("nameless record is left out")
             << record(QString(), u"Ford"_s, {u"FORD"_s}) << QStringList{} << Types{};
         QTest::newRow("unmatched without a group name")
@@ -194,8 +185,7 @@ private Q_SLOTS:
     void sameEcuTwiceUnitesFunctions()
     {
         const ImmoMenu menu = menuOf({
-            record(u"Bosch EDC17C46"_s, u"Ford"_s, {u"FORD"_s},
-                   {u"IMMO OFF"_s, u"Pin code"_s}),
+            record(u"Bosch EDC17C46"_s, u"Ford"_s, {u"FORD"_s}, {u"IMMO OFF"_s, u"Pin code"_s}),
             record(u"Bosch EDC17C46"_s, u"Ford vans"_s, {u"FORD"_s},
                    {u"Immo-Off"_s, u"immo_off"_s, u"Key programming"_s, u"immo"_s}),
         });
@@ -295,8 +285,7 @@ private Q_SLOTS:
         }
         QVERIFY(brands->contains(ImmoBrandEntry{u"VOLVO"_s, {kBike}}));
         QVERIFY(brands->contains(ImmoBrandEntry{
-            u"Volvo"_s,
-            {kCar, VehicleType::Truck, VehicleType::Bus, VehicleType::Construction}}));
+            u"Volvo"_s, {kCar, VehicleType::Truck, VehicleType::Bus, VehicleType::Construction}}));
     }
 
     void malformedBrandFiles_data()

@@ -84,14 +84,14 @@ private Q_SLOTS:
         QTest::addColumn<qsizetype>("count");
         QTest::addColumn<qsizetype>("shown");
         QTest::addColumn<qsizetype>("lastRow");
-        QTest::newRow("empty search") << QString() << qsizetype(1500) << qsizetype(600)
-                                      << qsizetype(599);
-        QTest::newRow("every option") << u"ecu"_s << qsizetype(1500) << qsizetype(600)
-                                      << qsizetype(599);
-        QTest::newRow("numbers with a 1") << u"1"_s << qsizetype(772) << qsizetype(600)
-                                          << qsizetype(1327);
-        QTest::newRow("under the cap") << u"14 ecu"_s << qsizetype(134) << qsizetype(134)
-                                       << qsizetype(1498);
+        QTest::newRow("empty search")
+            << QString() << qsizetype(1500) << qsizetype(600) << qsizetype(599);
+        QTest::newRow("every option")
+            << u"ecu"_s << qsizetype(1500) << qsizetype(600) << qsizetype(599);
+        QTest::newRow("numbers with a 1")
+            << u"1"_s << qsizetype(772) << qsizetype(600) << qsizetype(1327);
+        QTest::newRow("under the cap")
+            << u"14 ecu"_s << qsizetype(134) << qsizetype(134) << qsizetype(1498);
     }
     void rowsAreCappedButCountIsNot()
     {

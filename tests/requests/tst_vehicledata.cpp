@@ -48,8 +48,7 @@ const Brand *findBrand(const VehicleData &data, const QString &type, const QStri
 
 } // namespace
 
-class VehicleDataTest final : public QObject
-{
+class VehicleDataTest final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -98,8 +97,7 @@ private Q_SLOTS:
         row("types not in type order", "vehicles-valid", "immo-type-order", {u"immo-types"_s});
         row("ECUs not the union", "vehicles-valid", "immo-ecu-union", {u"immo-ecu-indexes"_s});
         row("ECU list differs", "vehicles-valid", "immo-ecus-differ", {u"immo-ecus"_s});
-        row("immobilizer brands out of order", "vehicles-valid", "immo-unsorted",
-            {u"unsorted"_s});
+        row("immobilizer brands out of order", "vehicles-valid", "immo-unsorted", {u"unsorted"_s});
     }
 
     void fixtures()
@@ -138,9 +136,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ecus");
         QTest::addColumn<bool>("soleChoice");
 
-        QTest::newRow("bike with one ECU")
-            << u"bike"_s << u"KTM"_s << u"390 Duke"_s << u"Petrol"_s
-            << QStringList{u"Bosch MSE2"_s} << false;
+        QTest::newRow("bike with one ECU") << u"bike"_s << u"KTM"_s << u"390 Duke"_s << u"Petrol"_s
+                                           << QStringList{u"Bosch MSE2"_s} << false;
         QTest::newRow("bike with two ECUs")
             << u"bike"_s << u"BMW"_s << u"K Series"_s << u"1.6L"_s
             << QStringList{u"Bosch BMS-xx"_s, u"Bosch ME17.2"_s} << false;
@@ -223,15 +220,16 @@ private Q_SLOTS:
     {
         VehicleSource source;
         source.setGenerated(u"2026-01-31"_s);
-        source.addTypeText(typeIndex(u"car"), u"Volvo\n"
-                                              "  XC90 (2002)\n"
-                                              "    D5 2.4 185hp = Bosch EDC16C31\n"
-                                              "Alfa Romeo\n"
-                                              "  156\n"
-                                              "    2.4 JTD 20V 175hp = Bosch EDC16C8 | Bosch EDC15C7\n"
-                                              "  147\n"
-                                              "    1.9 JTDM 150hp = Bosch EDC16C39\n"
-                                              "    1.9 JTD 115hp = Bosch EDC15C7\n"_s,
+        source.addTypeText(typeIndex(u"car"),
+                           u"Volvo\n"
+                           "  XC90 (2002)\n"
+                           "    D5 2.4 185hp = Bosch EDC16C31\n"
+                           "Alfa Romeo\n"
+                           "  156\n"
+                           "    2.4 JTD 20V 175hp = Bosch EDC16C8 | Bosch EDC15C7\n"
+                           "  147\n"
+                           "    1.9 JTDM 150hp = Bosch EDC16C39\n"
+                           "    1.9 JTD 115hp = Bosch EDC15C7\n"_s,
                            u"car.txt"_s);
         source.addTypeText(typeIndex(u"bike"),
                            u"VOLVO\n  Penta D6\n    5.5L 330hp = Bosch EDC7C3\n"_s, u"bike.txt"_s);
@@ -241,9 +239,9 @@ private Q_SLOTS:
 
         const NameCollator collator;
         const VehicleData data = source.build(collator);
-        QCOMPARE(data.ecus, (QStringList{u"Bosch EDC7C3"_s, u"Bosch EDC15C7"_s, u"Bosch EDC16C8"_s,
-                                         u"Bosch EDC16C31"_s, u"Bosch EDC16C39"_s,
-                                         u"Volvo EMS2"_s}));
+        QCOMPARE(data.ecus,
+                 (QStringList{u"Bosch EDC7C3"_s, u"Bosch EDC15C7"_s, u"Bosch EDC16C8"_s,
+                              u"Bosch EDC16C31"_s, u"Bosch EDC16C39"_s, u"Volvo EMS2"_s}));
         const QList<Brand> &cars = data.types[typeIndex(u"car")];
         QCOMPARE(cars[0].name, u"Alfa Romeo"_s);
         QCOMPARE(cars[0].models[0].name, u"147"_s);
@@ -273,8 +271,8 @@ private Q_SLOTS:
             << u"Audi\n  A4 (B8)\n    2.0 TDI 143hp Bosch EDC17CP14\n"_s << 3;
         QTest::newRow("engine indented as a model")
             << u"Audi\n  A4 (B8)\n  2.0 TDI 143hp = Bosch EDC17CP14\n"_s << 3;
-        QTest::newRow("empty ECU") << u"Audi\n  A4 (B8)\n    2.0 TDI 143hp = Bosch EDC17CP14 |\n"_s
-                                   << 3;
+        QTest::newRow("empty ECU")
+            << u"Audi\n  A4 (B8)\n    2.0 TDI 143hp = Bosch EDC17CP14 |\n"_s << 3;
         QTest::newRow("ECU listed twice")
             << u"Audi\n  A4 (B8)\n    2.0 TDI 143hp = Bosch EDC17CP14 | Bosch EDC17CP14\n"_s << 3;
         QTest::newRow("two blanks in a name")

@@ -1,10 +1,10 @@
 #include "core/i18n/i18nprovider.h"
 #include "core/storage/memorystore.h"
 #include "requests/vehicles/vehiclecascade.h"
-#include "shell/ui/listfield.h"
 #include "requests/widgets/vehiclefields.h"
 #include "requests/widgets/vehicletypetabs.h"
 #include "shell/ui/field.h"
+#include "shell/ui/listfield.h"
 #include "tests/requests/jsontext.h"
 #include "tests/shell/uitest.h"
 
@@ -13,8 +13,8 @@
 #include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -27,18 +27,18 @@ namespace {
 
 // Audi has two models; Fiat one model with two engines; Lotus a single chain down to its ECU;
 // bikes have one brand.
-const QByteArray kFixture = jsonText(
-    "{'generated': '2026-01-02', 'ecus': ['E0', 'E1', 'E2', 'E3'],"
-    " 'types': {"
-    "   'car': [['Audi', [['A3', [['1.6 TDI', [0, 1]], ['2.0 TDI', [1]]]],"
-    "                     ['A4', [['2.0 TFSI', [2]]]]]],"
-    "           ['Fiat', [['Panda', [['1.2', [3]], ['1.3 JTD', [0, 3]]]]]],"
-    "           ['Lotus', [['Elise', [['1.8', [2]]]]]]],"
-    "   'bike': [['KTM', [['390 Duke', [['Petrol', [3]]]]]]],"
-    "   'truck': [['DAF', [['XF', [['MX-13', [1, 2]]]]]]],"
-    "   'bus': [],"
-    "   'agriculture': [['Fendt', [['Vario', [['6.1L', [0]]]]]]],"
-    "   'construction': []}}");
+const QByteArray kFixture =
+    jsonText("{'generated': '2026-01-02', 'ecus': ['E0', 'E1', 'E2', 'E3'],"
+             " 'types': {"
+             "   'car': [['Audi', [['A3', [['1.6 TDI', [0, 1]], ['2.0 TDI', [1]]]],"
+             "                     ['A4', [['2.0 TFSI', [2]]]]]],"
+             "           ['Fiat', [['Panda', [['1.2', [3]], ['1.3 JTD', [0, 3]]]]]],"
+             "           ['Lotus', [['Elise', [['1.8', [2]]]]]]],"
+             "   'bike': [['KTM', [['390 Duke', [['Petrol', [3]]]]]]],"
+             "   'truck': [['DAF', [['XF', [['MX-13', [1, 2]]]]]]],"
+             "   'bus': [],"
+             "   'agriculture': [['Fendt', [['Vario', [['6.1L', [0]]]]]]],"
+             "   'construction': []}}");
 
 constexpr std::array kLevels{CascadeLevel::Brand, CascadeLevel::Model, CascadeLevel::Engine,
                              CascadeLevel::Ecu};
@@ -256,8 +256,8 @@ private Q_SLOTS:
 
         Q_EMIT s.field(CascadeLevel::Model)->cleared();
         QCOMPARE(s.cascade.current(CascadeLevel::Model), std::nullopt);
-        QCOMPARE(s.shown(), (QStringList{u"Audi"_s, u"Select the model"_s,
-                                         u"Select the engine"_s, u"Select the ECU"_s}));
+        QCOMPARE(s.shown(), (QStringList{u"Audi"_s, u"Select the model"_s, u"Select the engine"_s,
+                                         u"Select the ECU"_s}));
         QCOMPARE(s.enabled(), (QList<bool>{true, true, false, false}));
         QCOMPARE(s.open(), (QList<bool>{false, false, false, false}));
     }

@@ -18,16 +18,16 @@ namespace {
 
 // A brand under two types with different models, an accented brand, an engine whose ECU
 // indexes are not in name order, and empty types.
-const QByteArray kFixture = jsonText(
-    "{'v': 1, 'generated': '2026-01-02', 'comment': {'ignored': [1, 2.5e3, true, null]},"
-    " 'ecus': ['E0', 'E1', 'E2', 'Bosch EDC17C46'],"
-    " 'types': {"
-    "   'car': [['Ford', [['Focus', [['1.6L', [0]], ['2.0L', [0, 2]]]]]],"
-    "           ['\\u0160koda', [['Octavia', [['2.0 TDI', [3, 1]]]]]]],"
-    "   'bike': [],"
-    "   'truck': [['Ford', [['Cargo', [['7.3L', [2]]]]]]],"
-    "   'bus': [], 'agriculture': [], 'construction': [],"
-    "   'boat': [['Ignored', []]]}}");
+const QByteArray kFixture =
+    jsonText("{'v': 1, 'generated': '2026-01-02', 'comment': {'ignored': [1, 2.5e3, true, null]},"
+             " 'ecus': ['E0', 'E1', 'E2', 'Bosch EDC17C46'],"
+             " 'types': {"
+             "   'car': [['Ford', [['Focus', [['1.6L', [0]], ['2.0L', [0, 2]]]]]],"
+             "           ['\\u0160koda', [['Octavia', [['2.0 TDI', [3, 1]]]]]]],"
+             "   'bike': [],"
+             "   'truck': [['Ford', [['Cargo', [['7.3L', [2]]]]]]],"
+             "   'bus': [], 'agriculture': [], 'construction': [],"
+             "   'boat': [['Ignored', []]]}}");
 
 VehicleFile fixture()
 {
@@ -46,7 +46,8 @@ QByteArray readAll(const QString &path)
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes) == bytes.size();
 }
 
 QStringList namesOf(const QJsonArray &pairs)
@@ -96,9 +97,9 @@ private Q_SLOTS:
                         QStringList ecus;
                         for (const QJsonValue &index : engine[1].toArray())
                             ecus.append(ecuNames.at(index.toInt()));
-                        QCOMPARE(file->ecus(type, brandName, model[0].toString(),
-                                            engine[0].toString()),
-                                 ecus);
+                        QCOMPARE(
+                            file->ecus(type, brandName, model[0].toString(), engine[0].toString()),
+                            ecus);
                         ++engines;
                     }
                 }
@@ -113,9 +114,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QStringList>("path");
         QTest::addColumn<QStringList>("ecus");
-        QTest::newRow("single ECU") << u"bike"_s
-                                    << QStringList{u"KTM"_s, u"390 Duke"_s, u"Petrol"_s}
-                                    << QStringList{u"Bosch MSE2"_s};
+        QTest::newRow("single ECU")
+            << u"bike"_s << QStringList{u"KTM"_s, u"390 Duke"_s, u"Petrol"_s}
+            << QStringList{u"Bosch MSE2"_s};
         QTest::newRow("BMW in lower case")
             << u"bike"_s << QStringList{u"bmw"_s, u"K Series"_s, u"1.6L"_s}
             << QStringList{u"Bosch BMS-xx"_s, u"Bosch ME17.2"_s};
@@ -125,9 +126,8 @@ private Q_SLOTS:
         QTest::newRow("one-step truck")
             << u"truck"_s << QStringList{u"Avia"_s, u"Dx"_s, u"4.5L ISB"_s}
             << QStringList{u"Motorola / Cummins CM2150E"_s};
-        QTest::newRow("bike brand under car") << u"car"_s
-                                              << QStringList{u"KTM"_s, u"390 Duke"_s, u"Petrol"_s}
-                                              << QStringList{};
+        QTest::newRow("bike brand under car")
+            << u"car"_s << QStringList{u"KTM"_s, u"390 Duke"_s, u"Petrol"_s} << QStringList{};
     }
     void shippedEcus()
     {
@@ -183,10 +183,18 @@ private Q_SLOTS:
         const VehicleType t = *vehicleTypeFromKey(type);
         QStringList actual;
         switch (path.size()) {
-        case 0: actual = file.brands(t); break;
-        case 1: actual = file.models(t, path[0]); break;
-        case 2: actual = file.engines(t, path[0], path[1]); break;
-        default: actual = file.ecus(t, path[0], path[1], path[2]); break;
+        case 0:
+            actual = file.brands(t);
+            break;
+        case 1:
+            actual = file.models(t, path[0]);
+            break;
+        case 2:
+            actual = file.engines(t, path[0], path[1]);
+            break;
+        default:
+            actual = file.ecus(t, path[0], path[1], path[2]);
+            break;
         }
         QCOMPARE(actual, expected);
     }
@@ -214,14 +222,13 @@ private Q_SLOTS:
         row("no types", jsonText("{'ecus': []}"));
         row("no ECU list", jsonText("{'types': {}}"));
         const auto withIndex = [](const char *index) {
-            return jsonText("{'ecus': ['E0'], 'types': {'car': [['B', [['M', [['E', [")
-                   + index + "]]]]]]]}}";
+            return jsonText("{'ecus': ['E0'], 'types': {'car': [['B', [['M', [['E', [") + index
+                   + "]]]]]]]}}";
         };
         row("index past the ECU list", withIndex("1"));
         row("negative index", withIndex("-1"));
         row("fractional index", withIndex("0.5"));
-        row("brand of three elements",
-            jsonText("{'ecus': [], 'types': {'car': [['B', [], 1]]}}"));
+        row("brand of three elements", jsonText("{'ecus': [], 'types': {'car': [['B', [], 1]]}}"));
         row("brand of one element", jsonText("{'ecus': [], 'types': {'car': [['B']]}}"));
         row("empty pair", jsonText("{'ecus': [], 'types': {'car': [[]]}}"));
         row("name not a string", jsonText("{'ecus': [], 'types': {'car': [[7, []]]}}"));
@@ -231,10 +238,8 @@ private Q_SLOTS:
         row("bad escape", jsonText("{'ecus': ['E\\q'], 'types': {}}"));
         row("raw line break in a string", "{\"ecus\": [\"E\n0\"], \"types\": {}}");
         row("invalid UTF-8", "{\"ecus\": [\"E\xff\"], \"types\": {}}");
-        row("bad literal in a skipped member",
-            jsonText("{'v': tru, 'ecus': [], 'types': {}}"));
-        row("leading zero in a skipped number",
-            jsonText("{'v': 01, 'ecus': [], 'types': {}}"));
+        row("bad literal in a skipped member", jsonText("{'v': tru, 'ecus': [], 'types': {}}"));
+        row("leading zero in a skipped number", jsonText("{'v': 01, 'ecus': [], 'types': {}}"));
     }
     void rejectsMalformedFiles()
     {
@@ -244,10 +249,10 @@ private Q_SLOTS:
 
     void readsEscapesAndMissingTypes()
     {
-        const auto file = VehicleFile::parse(jsonText(
-            "{'types': {'bike': [['GAZ (\\u0413\\u0410\\u0417)',"
-            "                     [['A\\'B\\\\C\\/', [['x', [0]]]]]]]},"
-            " 'ecus': ['Bosch \\ud83d\\ude97'], 'generated': '2026-12-15'}"));
+        const auto file = VehicleFile::parse(
+            jsonText("{'types': {'bike': [['GAZ (\\u0413\\u0410\\u0417)',"
+                     "                     [['A\\'B\\\\C\\/', [['x', [0]]]]]]]},"
+                     " 'ecus': ['Bosch \\ud83d\\ude97'], 'generated': '2026-12-15'}"));
         QVERIFY(file);
         QCOMPARE(file->brands(VehicleType::Bike), QStringList{u"GAZ (ГАЗ)"_s});
         QCOMPARE(file->models(VehicleType::Bike, u"gaz (газ)"_s), QStringList{u"A\"B\\C/"_s});
@@ -264,18 +269,16 @@ private Q_SLOTS:
         const QStringList defaults{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s};
         QTest::newRow("car") << u"car"_s << defaults << u"Auto"_s;
         QTest::newRow("bus falls back to trucks") << u"bus"_s << defaults << u"Camion"_s;
-        QTest::newRow("construction falls back") << u"construction"_s << defaults
-                                                  << u"Agricoltura"_s;
+        QTest::newRow("construction falls back")
+            << u"construction"_s << defaults << u"Agricoltura"_s;
         QTest::newRow("bike falls back to cars") << u"bike"_s << defaults << u"Auto"_s;
-        QTest::newRow("bike prefers its own") << u"bike"_s
-                                              << QStringList{u"Auto"_s, u"Moto"_s,
-                                                             u"Moto e nautica"_s}
-                                              << u"Moto e nautica"_s;
-        QTest::newRow("no candidate listed") << u"truck"_s << QStringList{u"Navi"_s, u"Auto"_s}
-                                             << u"Navi"_s;
+        QTest::newRow("bike prefers its own")
+            << u"bike"_s << QStringList{u"Auto"_s, u"Moto"_s, u"Moto e nautica"_s}
+            << u"Moto e nautica"_s;
+        QTest::newRow("no candidate listed")
+            << u"truck"_s << QStringList{u"Navi"_s, u"Auto"_s} << u"Navi"_s;
         QTest::newRow("empty list, car") << u"car"_s << QStringList{} << u"Auto"_s;
-        QTest::newRow("empty list, agriculture") << u"agriculture"_s << QStringList{}
-                                                 << u"Auto"_s;
+        QTest::newRow("empty list, agriculture") << u"agriculture"_s << QStringList{} << u"Auto"_s;
     }
     void categories()
     {

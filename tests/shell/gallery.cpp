@@ -84,7 +84,8 @@ Button *button(const QString &text, Button::Variant variant, const QString &icon
 QWidget *buttons()
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Buttons"_s, u"Five variants, three sizes, busy and disabled"_s, u"chip"_s);
+    QVBoxLayout *column =
+        section(card, u"Buttons"_s, u"Five variants, three sizes, busy and disabled"_s, u"chip"_s);
     FlowLayout *variants = flowRow(column);
     variants->addWidget(button(u"New request"_s, Button::Variant::Primary, u"plus"_s));
     variants->addWidget(button(u"Download"_s, Button::Variant::Secondary, u"download"_s));
@@ -95,8 +96,10 @@ QWidget *buttons()
     FlowLayout *sizes = flowRow(column);
     sizes->addWidget(button(u"Small"_s, Button::Variant::Primary, {}, Button::Size::Small));
     sizes->addWidget(button(u"Medium"_s, Button::Variant::Primary));
-    sizes->addWidget(button(u"Large"_s, Button::Variant::Primary, u"arrow-right"_s, Button::Size::Large));
-    sizes->addWidget(button(u"Small"_s, Button::Variant::Secondary, u"refresh"_s, Button::Size::Small));
+    sizes->addWidget(
+        button(u"Large"_s, Button::Variant::Primary, u"arrow-right"_s, Button::Size::Large));
+    sizes->addWidget(
+        button(u"Small"_s, Button::Variant::Secondary, u"refresh"_s, Button::Size::Small));
     auto *iconOnly = button(QString(), Button::Variant::Secondary, u"settings"_s);
     iconOnly->setAccessibleName(u"Settings"_s);
     sizes->addWidget(iconOnly);
@@ -124,7 +127,8 @@ QWidget *buttons()
 QWidget *badges()
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Badges"_s, u"Icon buttons with counts, status tones"_s, u"bell"_s);
+    QVBoxLayout *column =
+        section(card, u"Badges"_s, u"Icon buttons with counts, status tones"_s, u"bell"_s);
     FlowLayout *icons = flowRow(column);
     auto *plain = new ui::IconButton(u"bell"_s, u"Notifications"_s);
     icons->addWidget(plain);
@@ -144,10 +148,10 @@ QWidget *badges()
     icons->addWidget(small);
 
     const QList<std::pair<QString, theme::Tone>> tones{
-        {u"Draft"_s, theme::Tone::Slate},        {u"In progress"_s, theme::Tone::Cyan},
-        {u"Quoted"_s, theme::Tone::Blue},        {u"In review"_s, theme::Tone::Violet},
-        {u"Waiting"_s, theme::Tone::Amber},      {u"Change requested"_s, theme::Tone::Orange},
-        {u"Delivered"_s, theme::Tone::Emerald},  {u"Declined"_s, theme::Tone::Rose},
+        {u"Draft"_s, theme::Tone::Slate},       {u"In progress"_s, theme::Tone::Cyan},
+        {u"Quoted"_s, theme::Tone::Blue},       {u"In review"_s, theme::Tone::Violet},
+        {u"Waiting"_s, theme::Tone::Amber},     {u"Change requested"_s, theme::Tone::Orange},
+        {u"Delivered"_s, theme::Tone::Emerald}, {u"Declined"_s, theme::Tone::Rose},
         {u"Priority"_s, theme::Tone::Fuchsia},
     };
     FlowLayout *withDot = flowRow(column);
@@ -164,10 +168,12 @@ QWidget *badges()
 QWidget *alerts()
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Alert boxes"_s, u"Info, success, warning, error"_s, u"info"_s);
-    column->addWidget(new ui::AlertBox(ui::AlertBox::Tone::Info,
-                                       u"Prices are confirmed by the technician before work starts."_s));
-    auto *success = new ui::AlertBox(ui::AlertBox::Tone::Success, u"Your request was sent. We will let you know."_s);
+    QVBoxLayout *column =
+        section(card, u"Alert boxes"_s, u"Info, success, warning, error"_s, u"info"_s);
+    column->addWidget(new ui::AlertBox(
+        ui::AlertBox::Tone::Info, u"Prices are confirmed by the technician before work starts."_s));
+    auto *success = new ui::AlertBox(ui::AlertBox::Tone::Success,
+                                     u"Your request was sent. We will let you know."_s);
     success->setTitle(u"Request created"_s);
     column->addWidget(success);
     auto *warning = new ui::AlertBox(ui::AlertBox::Tone::Warning,
@@ -185,7 +191,8 @@ QWidget *alerts()
 QWidget *fields()
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Fields"_s, u"Label, required mark, hint or error"_s, u"file-text"_s);
+    QVBoxLayout *column =
+        section(card, u"Fields"_s, u"Label, required mark, hint or error"_s, u"file-text"_s);
     auto *email = new QLineEdit;
     email->setPlaceholderText(u"name@workshop.com"_s);
     auto *emailField = new ui::Field(u"E-mail"_s, email);
@@ -226,7 +233,8 @@ QWidget *fields()
 QWidget *switches()
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Switches and tabs"_s, u"Segmented switch, toggle, check box, tabs"_s, u"settings"_s);
+    QVBoxLayout *column = section(card, u"Switches and tabs"_s,
+                                  u"Segmented switch, toggle, check box, tabs"_s, u"settings"_s);
     auto *vehicles = new ui::SegmentedControl;
     vehicles->addSegment(u"Car"_s, u"car"_s, u"car"_s);
     vehicles->addSegment(u"Bike"_s, u"bike"_s, u"bike"_s);
@@ -240,8 +248,9 @@ QWidget *switches()
     language->setFullWidth(true);
     column->addWidget(language);
 
-    auto *notify = new ui::Toggle(u"System notifications"_s,
-                                  u"Show a notification when a job changes while the window is in the background."_s);
+    auto *notify = new ui::Toggle(
+        u"System notifications"_s,
+        u"Show a notification when a job changes while the window is in the background."_s);
     notify->setChecked(true);
     column->addWidget(notify);
     column->addWidget(new ui::Toggle(u"Sound"_s, u"Play a short tone."_s));
@@ -295,17 +304,20 @@ QWidget *progress()
 QWidget *panels()
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Panels"_s, u"Card headers, empty, loading, placeholders"_s, u"dashboard"_s);
+    QVBoxLayout *column =
+        section(card, u"Panels"_s, u"Card headers, empty, loading, placeholders"_s, u"dashboard"_s);
     auto *step = new ui::CardHeader(u"Select the vehicle"_s, u"412 available"_s);
     step->setStep(1);
     step->addAction(button(u"Clear"_s, Button::Variant::Ghost, {}, Button::Size::Small));
     column->addWidget(step);
     auto *wallet = new ui::CardHeader(u"Wallet"_s, u"Balance and purchases"_s);
     wallet->setIconName(u"wallet"_s);
-    wallet->addAction(button(u"Top up"_s, Button::Variant::Secondary, u"plus"_s, Button::Size::Small));
+    wallet->addAction(
+        button(u"Top up"_s, Button::Variant::Secondary, u"plus"_s, Button::Size::Small));
     column->addWidget(wallet);
 
-    auto *empty = new ui::EmptyState(u"No jobs yet"_s, u"Your requests appear here once you send the first one."_s, u"inbox"_s);
+    auto *empty = new ui::EmptyState(
+        u"No jobs yet"_s, u"Your requests appear here once you send the first one."_s, u"inbox"_s);
     empty->setAction(button(u"New request"_s, Button::Variant::Primary, u"plus"_s));
     column->addWidget(empty);
     column->addWidget(new ui::LoadingPanel(u"Loading…"_s));
@@ -321,7 +333,8 @@ QWidget *panels()
 QWidget *icons(bool narrow)
 {
     QWidget *card = nullptr;
-    QVBoxLayout *column = section(card, u"Icons"_s, u"Stroke icons on a 24 px grid, tinted in code"_s, u"eye"_s);
+    QVBoxLayout *column =
+        section(card, u"Icons"_s, u"Stroke icons on a 24 px grid, tinted in code"_s, u"eye"_s);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(theme::kSpace2);
     grid->setVerticalSpacing(theme::kSpace3);
@@ -334,7 +347,8 @@ QWidget *icons(bool narrow)
         auto *cell = new QVBoxLayout;
         cell->setSpacing(theme::kSpace1);
         auto *glyph = new QLabel;
-        glyph->setPixmap(ui::Icon::pixmap(name, 22, theme::colour(i % 9 == 0 ? theme::kAccent : theme::kTextSecondary)));
+        glyph->setPixmap(ui::Icon::pixmap(
+            name, 22, theme::colour(i % 9 == 0 ? theme::kAccent : theme::kTextSecondary)));
         glyph->setAlignment(Qt::AlignCenter);
         cell->addWidget(glyph);
         auto *label = caption(name);
@@ -385,7 +399,8 @@ QWidget *buildGallery(bool narrow)
     } else {
         auto *leftColumn = new QVBoxLayout;
         auto *rightColumn = new QVBoxLayout;
-        for (auto [column, widgets] : {std::pair{leftColumn, left}, std::pair{rightColumn, right}}) {
+        for (auto [column, widgets] :
+             {std::pair{leftColumn, left}, std::pair{rightColumn, right}}) {
             column->setSpacing(theme::kSpace5);
             for (QWidget *w : widgets)
                 column->addWidget(w);
@@ -416,7 +431,8 @@ QWidget *buildDialogScene()
 
     auto *modal = new ui::Modal(root, ui::Modal::Width::Medium);
     modal->setTitle(u"Request a change"_s);
-    auto *text = new QLabel(u"Describe what should change in the delivered file. The technician answers in the chat."_s);
+    auto *text = new QLabel(
+        u"Describe what should change in the delivered file. The technician answers in the chat."_s);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     theme::applyTextStyle(text, theme::TextStyle::Secondary);

@@ -98,19 +98,19 @@ private Q_SLOTS:
         QTest::newRow("trailing slashes and blanks")
             << u"  https://api.example.com/v1/// "_s << Verdict::Accepted
             << u"https://api.example.com/v1"_s;
-        QTest::newRow("http localhost") << u"http://localhost:8080"_s << Verdict::Accepted
-                                        << u"http://localhost:8080"_s;
-        QTest::newRow("http 127.0.0.1") << u"http://127.0.0.1:5000/"_s << Verdict::Accepted
-                                        << u"http://127.0.0.1:5000"_s;
-        QTest::newRow("http [::1]") << u"http://[::1]:5000"_s << Verdict::Accepted
-                                    << u"http://[::1]:5000"_s;
-        QTest::newRow("http other host") << u"http://api.example.com"_s << Verdict::Invalid
-                                         << QString();
-        QTest::newRow("other scheme") << u"ftp://api.example.com"_s << Verdict::Invalid
-                                      << QString();
+        QTest::newRow("http localhost")
+            << u"http://localhost:8080"_s << Verdict::Accepted << u"http://localhost:8080"_s;
+        QTest::newRow("http 127.0.0.1")
+            << u"http://127.0.0.1:5000/"_s << Verdict::Accepted << u"http://127.0.0.1:5000"_s;
+        QTest::newRow("http [::1]")
+            << u"http://[::1]:5000"_s << Verdict::Accepted << u"http://[::1]:5000"_s;
+        QTest::newRow("http other host")
+            << u"http://api.example.com"_s << Verdict::Invalid << QString();
+        QTest::newRow("other scheme")
+            << u"ftp://api.example.com"_s << Verdict::Invalid << QString();
         QTest::newRow("no url at all") << u"api example"_s << Verdict::Invalid << QString();
-        QTest::newRow("host without scheme") << u"api.example.com"_s << Verdict::Invalid
-                                             << QString();
+        QTest::newRow("host without scheme")
+            << u"api.example.com"_s << Verdict::Invalid << QString();
         QTest::newRow("empty") << QString() << Verdict::Empty << QString();
         QTest::newRow("blanks and slashes") << u"  // "_s << Verdict::Empty << QString();
     }

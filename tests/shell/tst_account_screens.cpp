@@ -1,3 +1,4 @@
+#include "shell/routes.h"
 #include "shell/signin/accountarea.h"
 #include "shell/signin/accountlayout.h"
 #include "shell/signin/heropanel.h"
@@ -10,7 +11,6 @@
 #include "shell/signin/signinpage.h"
 #include "shell/signin/strengthmeter.h"
 #include "shell/signin/verifypage.h"
-#include "shell/routes.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/checkbox.h"
@@ -223,10 +223,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("invite");
         QTest::addColumn<QString>("code");
-        QTest::newRow("invite with token") << u"/verify?kind=invite&token=AB12CD34"_s << true
-                                           << u"AB12CD34"_s;
-        QTest::newRow("verify with token") << u"/verify?kind=verify&token=ZZ"_s << false
-                                           << u"ZZ"_s;
+        QTest::newRow("invite with token")
+            << u"/verify?kind=invite&token=AB12CD34"_s << true << u"AB12CD34"_s;
+        QTest::newRow("verify with token") << u"/verify?kind=verify&token=ZZ"_s << false << u"ZZ"_s;
         QTest::newRow("other kind") << u"/verify?kind=Invite"_s << false << QString();
         QTest::newRow("nothing") << u"/verify"_s << false << QString();
     }
@@ -292,8 +291,9 @@ private Q_SLOTS:
 
         // In Italian the error reads as the server's own message, at once.
         const QString italian =
-            m_control->post(u"/api/auth/login"_s, {{u"email"_s, seeded::kCredits},
-                                                   {u"password"_s, u"still-wrong"_s}})
+            m_control
+                ->post(u"/api/auth/login"_s,
+                       {{u"email"_s, seeded::kCredits}, {u"password"_s, u"still-wrong"_s}})
                 .object()
                 .value("message"_L1)
                 .toString();
@@ -367,9 +367,9 @@ private Q_SLOTS:
         prefs.server = QString();
         Setup s(m_server, address, u"en"_s, {}, prefs);
         QVERIFY(s.edit(u"server"_s)->text().isEmpty());
-        for (const auto &[name, text] : {std::pair{u"name"_s, u"Officina"_s},
-                                         std::pair{u"email"_s, seeded::kCredits},
-                                         std::pair{u"password"_s, seeded::kCreditsPassword}}) {
+        for (const auto &[name, text] :
+             {std::pair{u"name"_s, u"Officina"_s}, std::pair{u"email"_s, seeded::kCredits},
+              std::pair{u"password"_s, seeded::kCreditsPassword}}) {
             if (QLineEdit *edit = s.edit(name))
                 QTest::keyClicks(edit, text);
         }
@@ -430,8 +430,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: unchanged
         QTest::addColumn<bool>("refused");
-        QTest::newRow("trailing slashes") << u" http://localhost:7000/// "_s
-                                          << u"http://localhost:7000"_s << false;
+        QTest::newRow("trailing slashes")
+            << u" http://localhost:7000/// "_s << u"http://localhost:7000"_s << false;
         QTest::newRow("https") << u"https://api.example.com"_s << u"https://api.example.com"_s
                                << false;
         QTest::newRow("http [::1]") << u"http://[::1]:7000"_s << u"http://[::1]:7000"_s << false;
@@ -556,18 +556,16 @@ private Q_SLOTS:
             << QStringList{u"name=   "_s, u"email=a@b.it"_s, u"password=twelve-chars"_s}
             << u"name"_s << required;
         QTest::newRow("register, no e-mail")
-            << u"/signup"_s << QStringList{u"name=A"_s, u"password=twelve-chars"_s}
-            << u"email"_s << required;
-        QTest::newRow("recover, no e-mail") << u"/recover"_s << QStringList{} << u"email"_s
-                                            << required;
-        QTest::newRow("verify, no code") << u"/verify"_s << QStringList{} << u"code"_s
-                                         << required;
+            << u"/signup"_s << QStringList{u"name=A"_s, u"password=twelve-chars"_s} << u"email"_s
+            << required;
+        QTest::newRow("recover, no e-mail")
+            << u"/recover"_s << QStringList{} << u"email"_s << required;
+        QTest::newRow("verify, no code") << u"/verify"_s << QStringList{} << u"code"_s << required;
         QTest::newRow("invite, no password")
             << u"/verify?kind=invite"_s << QStringList{u"code=ABCD1234"_s} << u"password"_s
             << required;
-        QTest::newRow("reset, no code") << u"/reset"_s
-                                        << QStringList{u"password=twelve-chars"_s} << u"code"_s
-                                        << required;
+        QTest::newRow("reset, no code")
+            << u"/reset"_s << QStringList{u"password=twelve-chars"_s} << u"code"_s << required;
     }
 
     void invalidFormIsNotSent()
@@ -601,8 +599,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("savedEmail");
         QTest::addColumn<QString>("focused");
         QTest::newRow("sign-in") << u"/signin"_s << QString() << u"email"_s;
-        QTest::newRow("sign-in, e-mail remembered") << u"/signin"_s << seeded::kCredits
-                                                    << u"password"_s;
+        QTest::newRow("sign-in, e-mail remembered")
+            << u"/signin"_s << seeded::kCredits << u"password"_s;
         QTest::newRow("register") << u"/signup"_s << QString() << u"name"_s;
         QTest::newRow("verify") << u"/verify"_s << QString() << u"code"_s;
         QTest::newRow("recover") << u"/recover"_s << QString() << u"email"_s;
@@ -691,13 +689,11 @@ private Q_SLOTS:
         // Register and reset: the button is disabled until the password is long enough.
         QTest::newRow("register") << u"/signup"_s
                                   << (top + u"name,email,password,reveal,back"_s).split(u',');
-        QTest::newRow("verify") << u"/verify"_s
-                                << (top + u"mode-verify,code,submit,resend-email,back"_s)
-                                       .split(u',');
+        QTest::newRow("verify")
+            << u"/verify"_s << (top + u"mode-verify,code,submit,resend-email,back"_s).split(u',');
         QTest::newRow("recover") << u"/recover"_s
                                  << (top + u"email,submit,back,have-reset-code"_s).split(u',');
-        QTest::newRow("reset") << u"/reset"_s
-                               << (top + u"code,password,reveal,back"_s).split(u',');
+        QTest::newRow("reset") << u"/reset"_s << (top + u"code,password,reveal,back"_s).split(u',');
     }
 
     void keyboardOrderAndNames()

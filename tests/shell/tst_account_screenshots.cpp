@@ -1,6 +1,6 @@
+#include "shell/routes.h"
 #include "shell/signin/accountarea.h"
 #include "shell/signin/accountpage.h"
-#include "shell/routes.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/theme.h"
@@ -45,7 +45,8 @@ private:
                                                      : label->sizeHint().height();
                 QVERIFY2(label->height() >= needed, qPrintable(label->text()));
                 if (!label->wordWrap())
-                    QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+                    QVERIFY2(label->width() >= label->sizeHint().width(),
+                             qPrintable(label->text()));
             }
         }
     }
@@ -65,9 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QSize>("size");
-        const QStringList states{u"signin-notice"_s, u"signin-error"_s, u"register"_s,
-                                 u"verify"_s,        u"invite"_s,       u"recover"_s,
-                                 u"reset"_s};
+        const QStringList states{u"signin-notice"_s, u"signin-error"_s, u"register"_s, u"verify"_s,
+                                 u"invite"_s,        u"recover"_s,      u"reset"_s};
         for (const QString &state : states) {
             for (const QString &lang : {u"it"_s, u"en"_s}) {
                 QTest::addRow("%s-%s-wide", qPrintable(state), qPrintable(lang))

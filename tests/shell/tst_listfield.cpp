@@ -131,10 +131,10 @@ private Q_SLOTS:
         QTest::newRow("two words") << u"edc 17"_s << QStringList{u"Bosch EDC17C46"_s};
         QTest::newRow("words in any order") << u"17 edc"_s << QStringList{u"Bosch EDC17C46"_s};
         QTest::newRow("without accents") << u"citroen"_s << QStringList{u"Citroën"_s};
-        QTest::newRow("lower case finds capitals") << u"siemens"_s
-                                                   << QStringList{u"SIEMENS SID803A"_s};
-        QTest::newRow("accents and capitals in the search") << u"ŠKODA"_s
-                                                            << QStringList{u"Škoda"_s};
+        QTest::newRow("lower case finds capitals")
+            << u"siemens"_s << QStringList{u"SIEMENS SID803A"_s};
+        QTest::newRow("accents and capitals in the search")
+            << u"ŠKODA"_s << QStringList{u"Škoda"_s};
         QTest::newRow("the hint is searched") << u"kompressor"_s << QStringList{u"Mercedes"_s};
         QTest::newRow("label, not value") << u"opel"_s << QStringList{u"<b>Opel</b>"_s};
         QTest::newRow("no match") << u"zz"_s << QStringList{};

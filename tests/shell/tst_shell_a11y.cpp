@@ -226,8 +226,9 @@ QString describe(const QWidget *widget)
 {
     QString path;
     for (const QWidget *w = widget; w; w = w->parentWidget())
-        path.prepend(u'/' + (w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
-                                                       : w->objectName()));
+        path.prepend(u'/'
+                     + (w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
+                                                  : w->objectName()));
     return path;
 }
 
@@ -238,7 +239,8 @@ QHash<QWidget *, Spoken> hear(QWidget *top)
     QList<QWidget *> all = top->findChildren<QWidget *>();
     all.prepend(top);
     for (QWidget *widget : std::as_const(all))
-        heard.insert(widget, {spoken(widget, QAccessible::Name), spoken(widget, QAccessible::Description)});
+        heard.insert(widget,
+                     {spoken(widget, QAccessible::Name), spoken(widget, QAccessible::Description)});
     return heard;
 }
 
@@ -320,7 +322,8 @@ private Q_SLOTS:
                 untranslated << describe(it.key()) + u" \""_s + it->name + u"\" / \""_s
                                     + it->description + u'"';
         }
-        QVERIFY2(untranslated.isEmpty(), qPrintable(u"English in Italian: "_s + untranslated.join(u", "_s)));
+        QVERIFY2(untranslated.isEmpty(),
+                 qPrintable(u"English in Italian: "_s + untranslated.join(u", "_s)));
 
         h.services.i18n.setLang(u"en"_s);
         QCoreApplication::processEvents();
@@ -417,7 +420,8 @@ private Q_SLOTS:
         QVERIFY(!entries.isEmpty());
         QWidget *edge = key == Qt::Key_Tab ? entries.constLast() : entries.constFirst();
         edge->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(edge, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(edge, Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QVERIFY(!panel->isOpen());
         QCOMPARE(QApplication::focusWidget(), opener);
     }
@@ -434,9 +438,8 @@ private Q_SLOTS:
             order << focusName();
         }
         QVERIFY2(order.size() >= 4, qPrintable(order.join(u", "_s)));
-        QCOMPARE(order.mid(order.size() - 4),
-                 QStringList({u"balance"_s, u"wallet-button"_s, u"notifications"_s,
-                              u"account-menu"_s}));
+        QCOMPARE(order.mid(order.size() - 4), QStringList({u"balance"_s, u"wallet-button"_s,
+                                                           u"notifications"_s, u"account-menu"_s}));
         QVERIFY2(order.constFirst() == u"brand"_s && order.at(1).startsWith(u"nav-"_s),
                  qPrintable(order.join(u", "_s)));
         // The content area is no Tab stop of its own.
@@ -452,14 +455,17 @@ private Q_SLOTS:
         OfflineScreen *offline = h.root->offlineScreen();
         int shown = 0;
         QWidget *focusedOffline = nullptr;
-        const auto watch = connect(qApp, &QApplication::focusChanged, this,
-                                   [&](QWidget *, QWidget *now) {
-                                       if (now && offline->isAncestorOf(now))
-                                           focusedOffline = now;
-                                   });
+        const auto watch =
+            connect(qApp, &QApplication::focusChanged, this, [&](QWidget *, QWidget *now) {
+                if (now && offline->isAncestorOf(now))
+                    focusedOffline = now;
+            });
         struct ShowCounter : QObject {
             int *count;
-            explicit ShowCounter(int *c) : count(c) {}
+            explicit ShowCounter(int *c)
+                : count(c)
+            {
+            }
             bool eventFilter(QObject *, QEvent *event) override
             {
                 if (event->type() == QEvent::Show)

@@ -111,8 +111,8 @@ private Q_SLOTS:
         layout->addWidget(button);
         layout->addWidget(iconButton);
         const auto window = host(row);
-        for (QAbstractButton *target : {static_cast<QAbstractButton *>(button),
-                                        static_cast<QAbstractButton *>(iconButton)}) {
+        for (QAbstractButton *target :
+             {static_cast<QAbstractButton *>(button), static_cast<QAbstractButton *>(iconButton)}) {
             QSignalSpy clicks(target, &QAbstractButton::clicked);
             target->setFocus();
             QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -314,8 +314,8 @@ private Q_SLOTS:
     void narrowTabsScrollTheSelectedTabIntoView()
     {
         auto *tabs = new ui::Tabs;
-        for (const QString &label : {u"Details"_s, u"Chat"_s, u"Quote"_s, u"Requests"_s,
-                                     u"Delivery"_s, u"Timeline"_s})
+        for (const QString &label :
+             {u"Details"_s, u"Chat"_s, u"Quote"_s, u"Requests"_s, u"Delivery"_s, u"Timeline"_s})
             tabs->addTab(label, label);
         tabs->setFixedWidth(180);
         const auto window = host(tabs);
@@ -376,7 +376,8 @@ private Q_SLOTS:
         ui::SegmentedControl control;
         control.addSegment(u"English"_s, u"en"_s);
         control.addSegment(u"Italiano"_s, u"it"_s);
-        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(control.segmentButton(0));
+        QAccessibleInterface *first =
+            QAccessible::queryAccessibleInterface(control.segmentButton(0));
         QCOMPARE(first->role(), QAccessible::RadioButton);
         QCOMPARE(first->text(QAccessible::Name), u"English"_s);
         QVERIFY(first->state().checked);
@@ -396,11 +397,12 @@ private Q_SLOTS:
         layout->addWidget(check);
         const auto window = host(column);
 
-        for (QAbstractButton *button : {static_cast<QAbstractButton *>(toggle),
-                                        static_cast<QAbstractButton *>(check)}) {
+        for (QAbstractButton *button :
+             {static_cast<QAbstractButton *>(toggle), static_cast<QAbstractButton *>(check)}) {
             QSignalSpy toggled(button, &QAbstractButton::toggled);
             // On the text, far from the box or the switch.
-            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(button, Qt::LeftButton, {},
+                              QPoint(button->width() / 2, button->height() / 2));
             QVERIFY(button->isChecked());
             button->setFocus();
             QTest::keyClick(button, Qt::Key_Space);
@@ -409,7 +411,8 @@ private Q_SLOTS:
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(button);
             QCOMPARE(iface->role(), QAccessible::CheckBox);
         }
-        QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), u"Sound"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name),
+                 u"Sound"_s);
         QCOMPARE(toggle->accessibleDescription(), u"Play a short tone for new events."_s);
     }
 };

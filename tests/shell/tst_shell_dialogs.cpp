@@ -120,7 +120,8 @@ private Q_SLOTS:
         Modal modal(page.field);
         modal.bodyLayout()->addWidget(new QLabel(u"Body"_s));
         modal.open();
-        QTest::mouseClick(modal.panel(), Qt::LeftButton, {}, QPoint(modal.panel()->width() / 2, modal.panel()->height() - 4));
+        QTest::mouseClick(modal.panel(), Qt::LeftButton, {},
+                          QPoint(modal.panel()->width() / 2, modal.panel()->height() - 4));
         QVERIFY(modal.isOpen());
         QCOMPARE(modal.closeButton()->accessibleName(), u"Chiudi"_s);
         modal.setTitle(u"Rename"_s);
@@ -216,7 +217,7 @@ private Q_SLOTS:
         Modal modal(page.field, Modal::Width::Small);
         modal.bodyLayout()->addWidget(new QLabel(u"Body"_s));
         modal.open();
-        turnWheel(page.window.get(), QPoint(10, inScroll.y()));       // on the backdrop
+        turnWheel(page.window.get(), QPoint(10, inScroll.y()));           // on the backdrop
         turnWheel(page.window.get(), modal.panel()->geometry().center()); // on the panel
         QCOMPARE(page.scroll->verticalScrollBar()->value(), 0);
     }
@@ -275,7 +276,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("nothing") << QString() << QString() << QString();
         QTest::newRow("hint") << u"As on the invoice"_s << QString() << u"As on the invoice"_s;
-        QTest::newRow("error over hint") << u"As on the invoice"_s << u"Required"_s << u"Required"_s;
+        QTest::newRow("error over hint")
+            << u"As on the invoice"_s << u"Required"_s << u"Required"_s;
         QTest::newRow("error alone") << QString() << u"Required"_s << u"Required"_s;
     }
 
@@ -300,8 +302,10 @@ private Q_SLOTS:
                 for (int x = 0; x < pixels.width(); ++x)
                     if (qGray(pixels.pixel(x, y)) > qGray(ink))
                         ink = pixels.pixel(x, y);
-            const QColor expected = theme::colour(error.isEmpty() ? theme::kTextMuted : theme::kDanger);
-            QVERIFY2(qAbs(qRed(ink) - expected.red()) < 24 && qAbs(qGreen(ink) - expected.green()) < 24
+            const QColor expected =
+                theme::colour(error.isEmpty() ? theme::kTextMuted : theme::kDanger);
+            QVERIFY2(qAbs(qRed(ink) - expected.red()) < 24
+                         && qAbs(qGreen(ink) - expected.green()) < 24
                          && qAbs(qBlue(ink) - expected.blue()) < 24,
                      qPrintable(QColor(ink).name()));
         }

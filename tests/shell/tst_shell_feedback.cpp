@@ -1,7 +1,7 @@
 #include "core/i18n/i18nprovider.h"
-#include "core/time/manualclock.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
+#include "core/time/manualclock.h"
 #include "shell/feedback/confirmdialog.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/feedback/toaststack.h"
@@ -79,10 +79,18 @@ private Q_SLOTS:
         QFETCH(int, durationMs);
         Setup s;
         switch (kind) {
-        case 0: s.feedback.success(u"saved"_s); break;
-        case 1: s.feedback.error(u"failed"_s, u"why"_s); break;
-        case 2: s.feedback.info(u"note"_s); break;
-        default: s.feedback.info(u"note"_s, {}, ToastAction{u"Open"_s, [] {}}); break;
+        case 0:
+            s.feedback.success(u"saved"_s);
+            break;
+        case 1:
+            s.feedback.error(u"failed"_s, u"why"_s);
+            break;
+        case 2:
+            s.feedback.info(u"note"_s);
+            break;
+        default:
+            s.feedback.info(u"note"_s, {}, ToastAction{u"Open"_s, [] {}});
+            break;
         }
         s.clock.advance(durationMs - 1);
         QCOMPARE(s.feedback.toasts().size(), 1);
@@ -251,7 +259,8 @@ private Q_SLOTS:
 
         std::optional<bool> answer;
         auto ask = [&]() -> QCoro::Task<void> {
-            answer = co_await s.feedback.confirm(ConfirmRequest{{}, u"Accept the quote?"_s, {}, true});
+            answer =
+                co_await s.feedback.confirm(ConfirmRequest{{}, u"Accept the quote?"_s, {}, true});
         };
         auto task = ask();
         QVERIFY(dialog.modal());

@@ -134,7 +134,8 @@ private Q_SLOTS:
 
         Latch succeeding;
         int done = 0;
-        QVERIFY(form.submit(succeedAfter(succeeding), [&] { ++done; }, {}, true));
+        QVERIFY(form.submit(
+            succeedAfter(succeeding), [&] { ++done; }, {}, true));
         succeeding.open();
         QTRY_COMPARE(done, 1);
         QVERIFY(!form.hasError());
@@ -148,7 +149,8 @@ private Q_SLOTS:
         auto form = std::make_unique<FormModel>(c.i18n);
         Latch latch;
         int calls = 0;
-        form->submit(failAfter(latch), [&] { ++calls; }, [&](std::exception_ptr) { ++calls; });
+        form->submit(
+            failAfter(latch), [&] { ++calls; }, [&](std::exception_ptr) { ++calls; });
         form.reset();
         latch.open();
         QVERIFY(orvtest::waitUntilIdle());

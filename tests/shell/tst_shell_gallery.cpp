@@ -4,15 +4,15 @@
 #include "shell/ui/modal.h"
 #include "shell/ui/segmentedcontrol.h"
 #include "shell/ui/tabs.h"
-#include "shell/ui/toggle.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/toggle.h"
 #include "tests/shell/gallery.h"
 #include "tests/shell/uitest.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QAccessible>
-#include <QtTest/QTest>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QComboBox>
@@ -97,11 +97,16 @@ private Q_SLOTS:
         auto *check = new ui::CheckBox(u"Keep"_s);
         auto *combo = new QComboBox;
         combo->addItem(u"Car"_s);
-        const QList<QWidget *> controls{new ui::Button(u"Primary"_s),
-                                        new ui::Button(u"Secondary"_s, ui::Button::Variant::Secondary),
-                                        new ui::IconButton(u"bell"_s, u"Notifications"_s),
-                                        tabs, segments, new ui::Toggle(u"Sound"_s), check,
-                                        new QLineEdit(u"text"_s), combo};
+        const QList<QWidget *> controls{
+            new ui::Button(u"Primary"_s),
+            new ui::Button(u"Secondary"_s, ui::Button::Variant::Secondary),
+            new ui::IconButton(u"bell"_s, u"Notifications"_s),
+            tabs,
+            segments,
+            new ui::Toggle(u"Sound"_s),
+            check,
+            new QLineEdit(u"text"_s),
+            combo};
         for (QWidget *control : controls)
             layout->addWidget(control);
         row.show();

@@ -84,8 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("negative");
         QTest::newRow("euro wallet, below zero")
             << seeded::kEuro << seeded::kEuroPassword << u"Top up balance"_s << true;
-        QTest::newRow("credits wallet") << seeded::kCredits << seeded::kCreditsPassword
-                                        << u"Buy credits"_s << false;
+        QTest::newRow("credits wallet")
+            << seeded::kCredits << seeded::kCreditsPassword << u"Buy credits"_s << false;
     }
 
     void walletLabelAndBalanceFollowTheUser()

@@ -143,8 +143,7 @@ private Q_SLOTS:
 
         // Rows are painted, never built: no widget came with them.
         QCOMPARE(s.view->findChildren<QWidget *>().size(), widgetsBefore);
-        QCOMPARE(s.view->visualRect(s.at(9'999)).height(),
-                 s.view->visualRect(s.at(0)).height());
+        QCOMPARE(s.view->visualRect(s.at(9'999)).height(), s.view->visualRect(s.at(0)).height());
 
         const QModelIndex last = s.at(9'999);
         s.view->scrollTo(last);
@@ -171,10 +170,10 @@ private Q_SLOTS:
             QTest::newRow(form + "return") << table << 0 << int(Qt::Key_Return) << u"r0"_s;
             QTest::newRow(form + "click") << table << 6 << 0 << u"r6"_s;
             QTest::newRow(form + "click disabled") << table << 2 << 0 << QString();
-            QTest::newRow(form + "enter on disabled") << table << 2 << int(Qt::Key_Return)
-                                                      << QString();
-            QTest::newRow(form + "space does not open") << table << 4 << int(Qt::Key_Space)
-                                                        << QString();
+            QTest::newRow(form + "enter on disabled")
+                << table << 2 << int(Qt::Key_Return) << QString();
+            QTest::newRow(form + "space does not open")
+                << table << 4 << int(Qt::Key_Space) << QString();
         }
     }
     void activation()
@@ -252,8 +251,7 @@ private Q_SLOTS:
         s.model.setRows(makeRows(200));
         s.view->setFocus();
         s.view->setCurrentIndex(s.at(3));
-        const int page = s.view->viewport()->height()
-            / s.view->visualRect(s.at(0)).height();
+        const int page = s.view->viewport()->height() / s.view->visualRect(s.at(0)).height();
         QVERIFY(page > 3);
         QTest::keyClick(s.view, Qt::Key_PageDown);
         QCOMPARE(s.view->currentIndex().row(), 3 + page);
@@ -301,9 +299,8 @@ private Q_SLOTS:
             u"Job 2 · Bosch EDC17C2, AB102CD · Stage 1, unread"_s,
         };
         for (int row = 0; row < rows.size(); ++row) {
-            QAccessibleInterface *cell = table
-                ? list->tableInterface()->cellAt(row, 0)
-                : list->child(row);
+            QAccessibleInterface *cell =
+                table ? list->tableInterface()->cellAt(row, 0) : list->child(row);
             QVERIFY(cell);
             QCOMPARE(cell->text(QAccessible::Name), expected.at(row));
         }

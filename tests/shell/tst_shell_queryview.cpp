@@ -99,10 +99,17 @@ private Q_SLOTS:
         QVERIFY(!s.view.findChildren<ui::Skeleton *>().isEmpty());
         QVERIFY(s.view.findChildren<ui::Skeleton *>().constFirst()->isVisible());
         switch (outcome) {
-        case 1: s.source.answer(QStringList{u"job 1"_s}); break;
-        case 2: s.source.answer(QStringList{}); break;
-        case 3: s.source.fail(notFound()); break;
-        default: break;
+        case 1:
+            s.source.answer(QStringList{u"job 1"_s});
+            break;
+        case 2:
+            s.source.answer(QStringList{});
+            break;
+        case 3:
+            s.source.fail(notFound());
+            break;
+        default:
+            break;
         }
         QCOMPARE(s.view.state(), state);
         QCOMPARE(s.content->isVisible(), state == State::Content);
@@ -197,9 +204,8 @@ private Q_SLOTS:
         s.view.setEmptyTest(
             [](const QVariant &data) { return data.value<QList<ui::ListRow>>().isEmpty(); });
         s.observe();
-        QObject::connect(s.handle.get(), &QueryHandle::changed, &model, [&] {
-            model.setRows(s.handle->value<QList<ui::ListRow>>());
-        });
+        QObject::connect(s.handle.get(), &QueryHandle::changed, &model,
+                         [&] { model.setRows(s.handle->value<QList<ui::ListRow>>()); });
 
         QList<ui::ListRow> rows(3);
         for (int i = 0; i < rows.size(); ++i) {

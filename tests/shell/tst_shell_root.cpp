@@ -1,11 +1,11 @@
 #include "core/time/manualclock.h"
+#include "shell/feedback/confirmdialog.h"
+#include "shell/feedback/feedbackprovider.h"
+#include "shell/feedback/toaststack.h"
 #include "shell/layout/mainlayout.h"
 #include "shell/screens/notfoundpage.h"
 #include "shell/screens/offlinescreen.h"
 #include "shell/screens/splashscreen.h"
-#include "shell/feedback/confirmdialog.h"
-#include "shell/feedback/feedbackprovider.h"
-#include "shell/feedback/toaststack.h"
 #include "shell/services/liveupdates.h"
 #include "shell/shellroot.h"
 #include "shell/ui/button.h"
@@ -75,10 +75,7 @@ private Q_SLOTS:
         m_control = std::make_unique<ServerClient>(m_server);
     }
 
-    void init()
-    {
-        QCOMPARE(m_control->post(u"/_dev/reset"_s, {}).status, 204);
-    }
+    void init() { QCOMPARE(m_control->post(u"/_dev/reset"_s, {}).status, 204); }
 
     void signedOutAddresses_data()
     {
@@ -91,8 +88,8 @@ private Q_SLOTS:
         QTest::newRow("unknown") << u"/nothing"_s << u"/signin?next=%2Fnothing"_s << u"/nothing"_s;
         QTest::newRow("supported")
             << u"/supported"_s << u"/signin?next=%2Fsupported"_s << u"/dashboard"_s;
-        QTest::newRow("next elsewhere")
-            << u"/signin?next=%2F%2Felsewhere"_s << u"/signin?next=%2F%2Felsewhere"_s << u"/dashboard"_s;
+        QTest::newRow("next elsewhere") << u"/signin?next=%2F%2Felsewhere"_s
+                                        << u"/signin?next=%2F%2Felsewhere"_s << u"/dashboard"_s;
         QTest::newRow("query carried")
             << u"/jobs?unread=1"_s << u"/signin?next=%2Fjobs%3Funread%3D1"_s << u"/jobs?unread=1"_s;
     }
@@ -255,11 +252,15 @@ private Q_SLOTS:
         QTRY_COMPARE(s.screenName(), u"placeholder"_s);
         s.services.feedback.success(u"Impostazioni salvate."_s);
         s.services.feedback.error(u"Upload non completato (500)."_s, u"read.bin"_s);
-        s.services.feedback.info(u"Consegna pubblicata"_s, {}, ToastAction{u"Apri lavoro"_s, [] {}});
+        s.services.feedback.info(u"Consegna pubblicata"_s, {},
+                                 ToastAction{u"Apri lavoro"_s, [] {}});
         save(s.root.get(), u"toasts"_s + suffix);
         QVERIFY(s.root->toasts()->isVisible());
         QVERIFY2(s.root->rect().contains(s.root->toasts()->geometry()),
-                 qPrintable(u"%1,%2 %3x%4"_s.arg(s.root->toasts()->x()).arg(s.root->toasts()->y()).arg(s.root->toasts()->width()).arg(s.root->toasts()->height())));
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(s.root->toasts()->x())
+                                .arg(s.root->toasts()->y())
+                                .arg(s.root->toasts()->width())
+                                .arg(s.root->toasts()->height())));
 
         auto ask = [&s]() -> QCoro::Task<void> {
             co_await s.services.feedback.confirm(
@@ -270,7 +271,8 @@ private Q_SLOTS:
         const auto focused = [&s] {
             const ui::Modal *modal = s.root->confirmDialog()->modal();
             QWidget *focus = QApplication::focusWidget();
-            return modal && modal->isOpen() && focus && (focus == modal || modal->isAncestorOf(focus));
+            return modal && modal->isOpen() && focus
+                   && (focus == modal || modal->isAncestorOf(focus));
         };
         QTRY_VERIFY(focused());
         save(s.root.get(), u"confirm"_s + suffix);
@@ -283,11 +285,11 @@ private Q_SLOTS:
         Setup s(m_server, u"/jobs"_s, clock, false);
         s.services.client.signIn(m_control->signIn(seeded::kCredits, seeded::kCreditsPassword));
         // Every read of /me loses its connection (Qt resends once, and the cache retries twice).
-        QCOMPARE(m_control->post(u"/_dev/faults"_s,
-                                 QJsonObject{{u"method"_s, u"GET"_s},
-                                             {u"path"_s, u"/api/me"_s},
-                                             {u"drop"_s, true},
-                                             {u"count"_s, 9}})
+        QCOMPARE(m_control
+                     ->post(u"/_dev/faults"_s, QJsonObject{{u"method"_s, u"GET"_s},
+                                                           {u"path"_s, u"/api/me"_s},
+                                                           {u"drop"_s, true},
+                                                           {u"count"_s, 9}})
                      .status,
                  201);
         s.services.session.start();

@@ -24,22 +24,31 @@ private Q_SLOTS:
         QTest::newRow("signin") << u"/signin"_s << true << Screen::SignIn << QString() << QString();
         QTest::newRow("signup") << u"/signup"_s << true << Screen::SignUp << QString() << QString();
         QTest::newRow("verify") << u"/verify"_s << true << Screen::Verify << QString() << QString();
-        QTest::newRow("recover") << u"/recover"_s << true << Screen::Recover << QString() << QString();
+        QTest::newRow("recover") << u"/recover"_s << true << Screen::Recover << QString()
+                                 << QString();
         QTest::newRow("reset") << u"/reset"_s << true << Screen::Reset << QString() << QString();
-        QTest::newRow("root") << u"/"_s << false << Screen::Dashboard << u"/dashboard"_s << QString();
+        QTest::newRow("root") << u"/"_s << false << Screen::Dashboard << u"/dashboard"_s
+                              << QString();
         QTest::newRow("supported")
             << u"/supported"_s << false << Screen::Dashboard << u"/dashboard"_s << QString();
-        QTest::newRow("dashboard") << u"/dashboard"_s << false << Screen::Dashboard << QString() << QString();
+        QTest::newRow("dashboard")
+            << u"/dashboard"_s << false << Screen::Dashboard << QString() << QString();
         QTest::newRow("jobs") << u"/jobs"_s << false << Screen::Jobs << QString() << QString();
-        QTest::newRow("jobs slash") << u"/jobs/"_s << false << Screen::Jobs << QString() << QString();
+        QTest::newRow("jobs slash")
+            << u"/jobs/"_s << false << Screen::Jobs << QString() << QString();
         QTest::newRow("job") << u"/jobs/42"_s << false << Screen::JobDetail << QString() << u"42"_s;
         QTest::newRow("job encoded")
             << u"/jobs/a%20b"_s << false << Screen::JobDetail << QString() << u"a b"_s;
-        QTest::newRow("below a job") << u"/jobs/42/x"_s << false << Screen::NotFound << QString() << QString();
-        QTest::newRow("wallet") << u"/wallet"_s << false << Screen::Wallet << QString() << QString();
-        QTest::newRow("settings") << u"/settings"_s << false << Screen::Settings << QString() << QString();
-        QTest::newRow("unknown") << u"/nothing"_s << false << Screen::NotFound << QString() << QString();
-        QTest::newRow("case matters") << u"/Dashboard"_s << false << Screen::NotFound << QString() << QString();
+        QTest::newRow("below a job")
+            << u"/jobs/42/x"_s << false << Screen::NotFound << QString() << QString();
+        QTest::newRow("wallet") << u"/wallet"_s << false << Screen::Wallet << QString()
+                                << QString();
+        QTest::newRow("settings") << u"/settings"_s << false << Screen::Settings << QString()
+                                  << QString();
+        QTest::newRow("unknown") << u"/nothing"_s << false << Screen::NotFound << QString()
+                                 << QString();
+        QTest::newRow("case matters")
+            << u"/Dashboard"_s << false << Screen::NotFound << QString() << QString();
     }
 
     void resolvesAddresses()
@@ -70,11 +79,13 @@ private Q_SLOTS:
             << u"/jobs?unread=1"_s << u"/signin?next=%2Fjobs%3Funread%3D1"_s << u"/dashboard"_s;
         QTest::newRow("component characters")
             << u"/jobs/a b&c"_s << u"/signin?next=%2Fjobs%2Fa%20b%26c"_s << u"/dashboard"_s;
-        QTest::newRow("next kept") << u"/signin?next=%2Fjobs%2F42"_s
-                                   << u"/signin?next=%2Fsignin%3Fnext%3D%252Fjobs%252F42"_s
-                                   << u"/jobs/42"_s;
-        QTest::newRow("next elsewhere") << u"/signin?next=%2F%2Felsewhere"_s << QString() << u"/dashboard"_s;
-        QTest::newRow("next not a path") << u"/signin?next=https%3A%2F%2Fx"_s << QString() << u"/dashboard"_s;
+        QTest::newRow("next kept")
+            << u"/signin?next=%2Fjobs%2F42"_s
+            << u"/signin?next=%2Fsignin%3Fnext%3D%252Fjobs%252F42"_s << u"/jobs/42"_s;
+        QTest::newRow("next elsewhere")
+            << u"/signin?next=%2F%2Felsewhere"_s << QString() << u"/dashboard"_s;
+        QTest::newRow("next not a path")
+            << u"/signin?next=https%3A%2F%2Fx"_s << QString() << u"/dashboard"_s;
         QTest::newRow("next empty") << u"/signin?next="_s << QString() << u"/dashboard"_s;
         QTest::newRow("next with query")
             << u"/signin?next=%2Fjobs%3Funread%3D1"_s << QString() << u"/jobs?unread=1"_s;

@@ -112,22 +112,29 @@ private Q_SLOTS:
         const QColor surface = theme::colour(theme::kSurface);
         const QColor raised = theme::colour(theme::kSurfaceRaised);
         QTest::newRow("primary on page") << theme::colour(theme::kTextPrimary) << bg << 7.0;
-        QTest::newRow("secondary on card") << theme::colour(theme::kTextSecondary) << surface << 7.0;
+        QTest::newRow("secondary on card")
+            << theme::colour(theme::kTextSecondary) << surface << 7.0;
         QTest::newRow("muted on raised") << theme::colour(theme::kTextMuted) << raised << 4.5;
         QTest::newRow("accent on card") << theme::colour(theme::kAccent) << surface << 4.5;
         QTest::newRow("danger on card") << theme::colour(theme::kDanger) << surface << 4.5;
         QTest::newRow("warning on page") << theme::colour(theme::kWarning) << bg << 4.5;
         // A label sits over the middle of the gradient.
-        const QColor middle = QColor::fromRgbF(
-            float((theme::colour(theme::kGradientStart).redF() + theme::colour(theme::kGradientEnd).redF()) / 2),
-            float((theme::colour(theme::kGradientStart).greenF() + theme::colour(theme::kGradientEnd).greenF()) / 2),
-            float((theme::colour(theme::kGradientStart).blueF() + theme::colour(theme::kGradientEnd).blueF()) / 2));
+        const QColor middle = QColor::fromRgbF(float((theme::colour(theme::kGradientStart).redF()
+                                                      + theme::colour(theme::kGradientEnd).redF())
+                                                     / 2),
+                                               float((theme::colour(theme::kGradientStart).greenF()
+                                                      + theme::colour(theme::kGradientEnd).greenF())
+                                                     / 2),
+                                               float((theme::colour(theme::kGradientStart).blueF()
+                                                      + theme::colour(theme::kGradientEnd).blueF())
+                                                     / 2));
         QTest::newRow("label on primary") << theme::colour(theme::kTextOnAccent) << middle << 4.5;
-        QTest::newRow("label on danger") << QColor(Qt::white) << theme::colour(theme::kDangerFill) << 4.5;
-        QTest::newRow("label on success") << theme::colour(theme::kTextOnAccent)
-                                          << theme::colour(theme::kSuccessFill) << 4.5;
-        for (const char *name : {"slate", "cyan", "blue", "violet", "amber", "orange", "emerald",
-                                 "rose", "fuchsia"}) {
+        QTest::newRow("label on danger")
+            << QColor(Qt::white) << theme::colour(theme::kDangerFill) << 4.5;
+        QTest::newRow("label on success")
+            << theme::colour(theme::kTextOnAccent) << theme::colour(theme::kSuccessFill) << 4.5;
+        for (const char *name :
+             {"slate", "cyan", "blue", "violet", "amber", "orange", "emerald", "rose", "fuchsia"}) {
             const theme::ToneColours tone =
                 theme::toneColours(*theme::toneFromName(QString::fromUtf8(name)));
             QTest::newRow(name) << tone.foreground << composite(tone.background, surface) << 4.5;
@@ -148,7 +155,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("known");
         QTest::addColumn<int>("tone");
-        const QStringList names{u"slate"_s, u"cyan"_s, u"blue"_s, u"violet"_s, u"amber"_s,
+        const QStringList names{u"slate"_s,  u"cyan"_s,    u"blue"_s, u"violet"_s, u"amber"_s,
                                 u"orange"_s, u"emerald"_s, u"rose"_s, u"fuchsia"_s};
         for (int i = 0; i < names.size(); ++i)
             QTest::newRow(qPrintable(names.at(i))) << names.at(i) << true << i;
@@ -180,14 +187,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         for (const char *name :
-             {"menu", "close", "bell", "bell-ringing", "user", "wallet", "list", "home",
-              "dashboard", "plus", "minus", "upload", "download", "file", "file-text", "search",
-              "chevron-left", "chevron-right", "chevron-up", "chevron-down", "arrow-left",
-              "arrow-right", "check", "check-circle", "warning", "info", "error", "eye", "eye-off",
-              "refresh", "logout", "settings", "car", "bike", "truck", "tractor", "boat",
-              "excavator", "bus", "chat", "send", "clock", "calendar", "euro", "coin",
-              "credit-card", "trash", "external-link", "globe", "server", "paperclip", "key",
-              "chip", "gauge", "inbox", "lock", "mail", "briefcase", "activity"})
+             {"menu",        "close",        "bell",          "bell-ringing", "user",
+              "wallet",      "list",         "home",          "dashboard",    "plus",
+              "minus",       "upload",       "download",      "file",         "file-text",
+              "search",      "chevron-left", "chevron-right", "chevron-up",   "chevron-down",
+              "arrow-left",  "arrow-right",  "check",         "check-circle", "warning",
+              "info",        "error",        "eye",           "eye-off",      "refresh",
+              "logout",      "settings",     "car",           "bike",         "truck",
+              "tractor",     "boat",         "excavator",     "bus",          "chat",
+              "send",        "clock",        "calendar",      "euro",         "coin",
+              "credit-card", "trash",        "external-link", "globe",        "server",
+              "paperclip",   "key",          "chip",          "gauge",        "inbox",
+              "lock",        "mail",         "briefcase",     "activity"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 
@@ -196,8 +207,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QVERIFY(ui::Icon::exists(name));
         const QColor tint = theme::colour(theme::kAccent);
-        const QImage image = ui::Icon::pixmap(name, 24, tint).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage image =
+            ui::Icon::pixmap(name, 24, tint).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(24, 24));
         // Some strokes, not a filled square, in the tint (the most covered pixels, where
         // antialiasing leaves the colour exact to a unit or so).
@@ -249,10 +260,10 @@ private Q_SLOTS:
                         best = image.pixel(x, y);
             return qRgb(qRed(best), qGreen(best), qBlue(best));
         };
-        const QImage normal = icon.pixmap(32, QIcon::Normal).toImage().convertToFormat(
-            QImage::Format_ARGB32);
-        const QImage disabled = icon.pixmap(32, QIcon::Disabled).toImage().convertToFormat(
-            QImage::Format_ARGB32);
+        const QImage normal =
+            icon.pixmap(32, QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage disabled =
+            icon.pixmap(32, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(normal.size(), QSize(32, 32));
         QCOMPARE(strongest(normal), theme::colour(theme::kAccent).rgb());
         QCOMPARE(strongest(disabled), theme::colour(theme::kTextSubtle).rgb());

@@ -31,10 +31,10 @@ public:
 
     AnnouncementLog()
     {
-        ui::Announcer::setObserver([this](QObject *source, const QString &text,
-                                          ui::Announcer::Politeness politeness) {
-            m_entries.push_back({source, text, politeness});
-        });
+        ui::Announcer::setObserver(
+            [this](QObject *source, const QString &text, ui::Announcer::Politeness politeness) {
+                m_entries.push_back({source, text, politeness});
+            });
     }
     ~AnnouncementLog() { ui::Announcer::setObserver({}); }
     AnnouncementLog(const AnnouncementLog &) = delete;

@@ -6,8 +6,8 @@
 #include "tests/core/memoryvault.h"
 #include "tests/devserver/serverclient.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
@@ -38,11 +38,21 @@ protected:
         QByteArray verb = request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
         if (verb.isEmpty()) {
             switch (op) {
-            case GetOperation: verb = "GET"; break;
-            case PostOperation: verb = "POST"; break;
-            case PutOperation: verb = "PUT"; break;
-            case DeleteOperation: verb = "DELETE"; break;
-            default: verb = "?"; break;
+            case GetOperation:
+                verb = "GET";
+                break;
+            case PostOperation:
+                verb = "POST";
+                break;
+            case PutOperation:
+                verb = "PUT";
+                break;
+            case DeleteOperation:
+                verb = "DELETE";
+                break;
+            default:
+                verb = "?";
+                break;
             }
         }
         sent << QString::fromLatin1(verb) + u' ' + request.url().path();
@@ -82,8 +92,8 @@ public:
 struct Client {
     // `vault`: the credential store, shared with another LocalState on `dir` to play a second
     // running copy.
-    explicit Client(const ServerProcess &server,
-                    std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>())
+    explicit Client(const ServerProcess &server, std::shared_ptr<MemoryVault::Shared> vault =
+                                                     std::make_shared<MemoryVault::Shared>())
         : state(dir.path(), std::make_unique<MemoryVault>(std::move(vault)), QStringLiteral("it"))
         , api(network, state.tokens(), state.prefs())
     {
@@ -98,10 +108,9 @@ struct Client {
     void signIn(QJsonObject tokens, std::optional<qint64> expiresInSeconds = std::nullopt)
     {
         if (expiresInSeconds) {
-            tokens.insert(QStringLiteral("expiresAt"),
-                          QDateTime::currentDateTimeUtc()
-                              .addSecs(*expiresInSeconds)
-                              .toString(Qt::ISODateWithMs));
+            tokens.insert(QStringLiteral("expiresAt"), QDateTime::currentDateTimeUtc()
+                                                           .addSecs(*expiresInSeconds)
+                                                           .toString(Qt::ISODateWithMs));
         }
         state.tokens().start(tokens, true);
     }

@@ -2,12 +2,12 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "core/query/querycache.h"
-#include "core/time/clock.h"
 #include "core/session/sessionprovider.h"
+#include "core/time/clock.h"
+#include "core/transfer/filetransfer.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/navigation.h"
 #include "shell/shellcontext.h"
-#include "core/transfer/filetransfer.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/recordingdesktop.h"
 #include "tests/support/settle.h"
@@ -20,10 +20,10 @@ namespace orvtest {
 // tests of screens and of the shell. The session is started unless `startSession` is false (to
 // store tokens first); `lang` is the interface language; `vault` the credential store.
 struct ShellServices {
-    explicit ShellServices(const ServerProcess &server, const QString &lang = QStringLiteral("it"),
-                           std::shared_ptr<orv::Clock> clockIn = {}, bool startSession = true,
-                           std::shared_ptr<MemoryVault::Shared> vault =
-                               std::make_shared<MemoryVault::Shared>())
+    explicit ShellServices(
+        const ServerProcess &server, const QString &lang = QStringLiteral("it"),
+        std::shared_ptr<orv::Clock> clockIn = {}, bool startSession = true,
+        std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>())
         : client(server, std::move(vault))
         , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemClock>())
         , cache(clock)
@@ -40,9 +40,9 @@ struct ShellServices {
 
     [[nodiscard]] orv::ShellContext context()
     {
-        return orv::ShellContext{client.state, client.state.prefs(), client.api, *clock,
-                                 cache,        i18n,                 navigation, feedback,
-                                 session,      transfer,             desktop};
+        return orv::ShellContext{client.state, client.state.prefs(), client.api, *clock,  cache,
+                                 i18n,         navigation,           feedback,   session, transfer,
+                                 desktop};
     }
 
     Client client;

@@ -43,25 +43,25 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("units");
         QTest::addColumn<QString>("kind");
         addLanguageColumns();
-        QTest::newRow("euros, grouped") << 123456LL << u"eur"_s << u"1,234.56 EUR"_s
-                                        << u"1.234,56 EUR"_s;
+        QTest::newRow("euros, grouped")
+            << 123456LL << u"eur"_s << u"1,234.56 EUR"_s << u"1.234,56 EUR"_s;
         QTest::newRow("negative euros") << -500LL << u"eur"_s << u"-5.00 EUR"_s << u"-5,00 EUR"_s;
         QTest::newRow("zero euros") << 0LL << u"eur"_s << u"0.00 EUR"_s << u"0,00 EUR"_s;
         QTest::newRow("one cent") << 1LL << u"eur"_s << u"0.01 EUR"_s << u"0,01 EUR"_s;
-        QTest::newRow("large balance") << 123456789012LL << u"eur"_s << u"1,234,567,890.12 EUR"_s
-                                       << u"1.234.567.890,12 EUR"_s;
+        QTest::newRow("large balance")
+            << 123456789012LL << u"eur"_s << u"1,234,567,890.12 EUR"_s << u"1.234.567.890,12 EUR"_s;
         QTest::newRow("half credit") << 1LL << u"credits"_s << u"0.5 credits"_s << u"0,5 crediti"_s;
-        QTest::newRow("one and a half") << 3LL << u"credits"_s << u"1.5 credits"_s
-                                        << u"1,5 crediti"_s;
+        QTest::newRow("one and a half")
+            << 3LL << u"credits"_s << u"1.5 credits"_s << u"1,5 crediti"_s;
         QTest::newRow("no singular") << 2LL << u"credits"_s << u"1 credits"_s << u"1 crediti"_s;
-        QTest::newRow("credits, grouped") << 2469LL << u"credits"_s << u"1,234.5 credits"_s
-                                          << u"1.234,5 crediti"_s;
-        QTest::newRow("negative credits") << -3LL << u"credits"_s << u"-1.5 credits"_s
-                                          << u"-1,5 crediti"_s;
-        QTest::newRow("unknown kind is credits") << 4LL << u"gold"_s << u"2 credits"_s
-                                                 << u"2 crediti"_s;
-        QTest::newRow("kind is case-sensitive") << 4LL << u"EUR"_s << u"2 credits"_s
-                                                << u"2 crediti"_s;
+        QTest::newRow("credits, grouped")
+            << 2469LL << u"credits"_s << u"1,234.5 credits"_s << u"1.234,5 crediti"_s;
+        QTest::newRow("negative credits")
+            << -3LL << u"credits"_s << u"-1.5 credits"_s << u"-1,5 crediti"_s;
+        QTest::newRow("unknown kind is credits")
+            << 4LL << u"gold"_s << u"2 credits"_s << u"2 crediti"_s;
+        QTest::newRow("kind is case-sensitive")
+            << 4LL << u"EUR"_s << u"2 credits"_s << u"2 crediti"_s;
     }
     void amount()
     {
@@ -101,14 +101,14 @@ private Q_SLOTS:
                                 << u"31/12/25, 14:05"_s;
         QTest::newRow("seven fraction digits") << u"2025-12-31T13:05:59.9999999+00:00"_s
                                                << u"31/12/2025, 14:05"_s << u"31/12/25, 14:05"_s;
-        QTest::newRow("one fraction digit") << u"2025-12-31T13:05:59.9Z"_s
-                                            << u"31/12/2025, 14:05"_s << u"31/12/25, 14:05"_s;
-        QTest::newRow("no offset is local time") << u"2025-12-31T14:05:00"_s
-                                                 << u"31/12/2025, 14:05"_s << u"31/12/25, 14:05"_s;
-        QTest::newRow("summer time") << u"2025-07-01T06:30:00.000Z"_s << u"01/07/2025, 08:30"_s
-                                     << u"01/07/25, 08:30"_s;
-        QTest::newRow("next day locally") << u"2025-12-31T23:30:00Z"_s << u"01/01/2026, 00:30"_s
-                                          << u"01/01/26, 00:30"_s;
+        QTest::newRow("one fraction digit")
+            << u"2025-12-31T13:05:59.9Z"_s << u"31/12/2025, 14:05"_s << u"31/12/25, 14:05"_s;
+        QTest::newRow("no offset is local time")
+            << u"2025-12-31T14:05:00"_s << u"31/12/2025, 14:05"_s << u"31/12/25, 14:05"_s;
+        QTest::newRow("summer time")
+            << u"2025-07-01T06:30:00.000Z"_s << u"01/07/2025, 08:30"_s << u"01/07/25, 08:30"_s;
+        QTest::newRow("next day locally")
+            << u"2025-12-31T23:30:00Z"_s << u"01/01/2026, 00:30"_s << u"01/01/26, 00:30"_s;
         QTest::newRow("nothing") << QString() << kDash.toString() << kDash.toString();
         QTest::newRow("empty") << u""_s << kDash.toString() << kDash.toString();
         QTest::newRow("unreadable") << u"yesterday"_s << kDash.toString() << kDash.toString();
@@ -126,10 +126,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         addLanguageColumns();
-        QTest::newRow("medium date") << u"2025-12-31T13:05:00Z"_s << u"31 Dec 2025"_s
-                                     << u"31 dic 2025"_s;
-        QTest::newRow("local date differs from UTC") << u"2025-12-31T23:30:00Z"_s
-                                                     << u"1 Jan 2026"_s << u"1 gen 2026"_s;
+        QTest::newRow("medium date")
+            << u"2025-12-31T13:05:00Z"_s << u"31 Dec 2025"_s << u"31 dic 2025"_s;
+        QTest::newRow("local date differs from UTC")
+            << u"2025-12-31T23:30:00Z"_s << u"1 Jan 2026"_s << u"1 gen 2026"_s;
         QTest::newRow("date alone") << u"2025-03-09"_s << u"9 Mar 2025"_s << u"9 mar 2025"_s;
         QTest::newRow("nothing") << QString() << kDash.toString() << kDash.toString();
         QTest::newRow("empty") << u""_s << kDash.toString() << kDash.toString();
@@ -154,35 +154,31 @@ private Q_SLOTS:
         QTest::newRow("a moment ago rounds to now") << -400LL << u"now"_s << u"ora"_s;
         QTest::newRow("1 second ago") << -1 * s << u"1 second ago"_s << u"1 secondo fa"_s;
         QTest::newRow("45 seconds ago") << -45 * s << u"45 seconds ago"_s << u"45 secondi fa"_s;
-        QTest::newRow("unit chosen before rounding") << -59600LL << u"60 seconds ago"_s
-                                                     << u"60 secondi fa"_s;
-        QTest::newRow("60 seconds is a minute") << -60 * s << u"1 minute ago"_s
-                                                << u"1 minuto fa"_s;
-        QTest::newRow("-1.5 minutes rounds to -1") << -90 * s << u"1 minute ago"_s
-                                                   << u"1 minuto fa"_s;
-        QTest::newRow("+1.5 minutes rounds to 2") << 90 * s << u"in 2 minutes"_s
-                                                  << u"tra 2 minuti"_s;
+        QTest::newRow("unit chosen before rounding")
+            << -59600LL << u"60 seconds ago"_s << u"60 secondi fa"_s;
+        QTest::newRow("60 seconds is a minute") << -60 * s << u"1 minute ago"_s << u"1 minuto fa"_s;
+        QTest::newRow("-1.5 minutes rounds to -1")
+            << -90 * s << u"1 minute ago"_s << u"1 minuto fa"_s;
+        QTest::newRow("+1.5 minutes rounds to 2")
+            << 90 * s << u"in 2 minutes"_s << u"tra 2 minuti"_s;
         QTest::newRow("3 hours ago") << -3 * 3600 * s << u"3 hours ago"_s << u"3 ore fa"_s;
         QTest::newRow("yesterday") << -day << u"yesterday"_s << u"ieri"_s;
         QTest::newRow("tomorrow") << day << u"tomorrow"_s << u"domani"_s;
         QTest::newRow("2 days ago") << -2 * day << u"2 days ago"_s << u"l\u2019altro ieri"_s;
         QTest::newRow("in 2 days") << 2 * day << u"in 2 days"_s << u"dopodomani"_s;
         QTest::newRow("3 days ago") << -3 * day << u"3 days ago"_s << u"3 giorni fa"_s;
-        QTest::newRow("7 days is last week") << -7 * day << u"last week"_s
-                                             << u"settimana scorsa"_s;
+        QTest::newRow("7 days is last week") << -7 * day << u"last week"_s << u"settimana scorsa"_s;
         QTest::newRow("next week") << 7 * day << u"next week"_s << u"settimana prossima"_s;
         QTest::newRow("3 weeks ago") << -21 * day << u"3 weeks ago"_s << u"3 settimane fa"_s;
-        QTest::newRow("an average month is last month") << -2629800 * s << u"last month"_s
-                                                        << u"mese scorso"_s;
-        QTest::newRow("3 months ago") << -3 * 2629800 * s << u"3 months ago"_s
-                                      << u"3 mesi fa"_s;
-        QTest::newRow("just under a year") << -31557599 * s << u"12 months ago"_s
-                                           << u"12 mesi fa"_s;
+        QTest::newRow("an average month is last month")
+            << -2629800 * s << u"last month"_s << u"mese scorso"_s;
+        QTest::newRow("3 months ago") << -3 * 2629800 * s << u"3 months ago"_s << u"3 mesi fa"_s;
+        QTest::newRow("just under a year")
+            << -31557599 * s << u"12 months ago"_s << u"12 mesi fa"_s;
         // now is 2025-12-31 14:05 local; 365.25 days earlier is 2024-12-31 08:05.
-        QTest::newRow("a year is the date") << -31557600 * s << u"31 Dec 2024"_s
-                                            << u"31 dic 2024"_s;
-        QTest::newRow("13 months ago") << -13 * 2629800 * s << u"30 Nov 2024"_s
-                                       << u"30 nov 2024"_s;
+        QTest::newRow("a year is the date")
+            << -31557600 * s << u"31 Dec 2024"_s << u"31 dic 2024"_s;
+        QTest::newRow("13 months ago") << -13 * 2629800 * s << u"30 Nov 2024"_s << u"30 nov 2024"_s;
         QTest::newRow("400 days ahead") << 400 * day << u"4 Feb 2027"_s << u"4 feb 2027"_s;
     }
     void relative()
@@ -315,11 +311,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         addLanguageColumns();
-        QTest::newRow("base tier") << u"Listino base"_s << u"Base price list"_s
-                                   << u"Listino base"_s;
+        QTest::newRow("base tier")
+            << u"Listino base"_s << u"Base price list"_s << u"Listino base"_s;
         QTest::newRow("other tier") << u"Rivenditori"_s << u"Rivenditori"_s << u"Rivenditori"_s;
-        QTest::newRow("exact name only") << u"listino base"_s << u"listino base"_s
-                                         << u"listino base"_s;
+        QTest::newRow("exact name only")
+            << u"listino base"_s << u"listino base"_s << u"listino base"_s;
     }
     void tier()
     {

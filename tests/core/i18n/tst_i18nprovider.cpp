@@ -96,20 +96,20 @@ private Q_SLOTS:
         const QVariantHash n3{{u"n"_s, 3}};
         QTest::newRow("number") << u"{n} jobs"_s << n3 << u"3 jobs"_s;
         QTest::newRow("no values") << u"{n} jobs"_s << QVariantHash() << u"{n} jobs"_s;
-        QTest::newRow("other name only") << u"{n} jobs"_s << QVariantHash{{u"m"_s, 3}}
-                                         << u"{n} jobs"_s;
-        QTest::newRow("null value") << u"{n} jobs"_s << QVariantHash{{u"n"_s, QVariant()}}
-                                    << u"{n} jobs"_s;
+        QTest::newRow("other name only")
+            << u"{n} jobs"_s << QVariantHash{{u"m"_s, 3}} << u"{n} jobs"_s;
+        QTest::newRow("null value")
+            << u"{n} jobs"_s << QVariantHash{{u"n"_s, QVariant()}} << u"{n} jobs"_s;
         QTest::newRow("null pointer value")
             << u"{n} jobs"_s << QVariantHash{{u"n"_s, QVariant::fromValue(nullptr)}}
             << u"{n} jobs"_s;
-        QTest::newRow("empty text is a value") << u"[{n}]"_s << QVariantHash{{u"n"_s, u""_s}}
-                                               << u"[]"_s;
+        QTest::newRow("empty text is a value")
+            << u"[{n}]"_s << QVariantHash{{u"n"_s, u""_s}} << u"[]"_s;
         QTest::newRow("decimal") << u"{x} MiB"_s << QVariantHash{{u"x"_s, 1.5}} << u"1.5 MiB"_s;
         QTest::newRow("every occurrence") << u"{n}/{n}"_s << n3 << u"3/3"_s;
         QTest::newRow("several names")
-            << u"{name_1}: {count}"_s
-            << QVariantHash{{u"name_1"_s, u"Ada"_s}, {u"count"_s, 2}} << u"Ada: 2"_s;
+            << u"{name_1}: {count}"_s << QVariantHash{{u"name_1"_s, u"Ada"_s}, {u"count"_s, 2}}
+            << u"Ada: 2"_s;
         QTest::newRow("only filled ones change")
             << u"{a} {b}"_s << QVariantHash{{u"b"_s, u"x"_s}} << u"{a} x"_s;
         QTest::newRow("not a name") << u"{a-b} {} { n } {è}"_s << n3 << u"{a-b} {} { n } {è}"_s;
@@ -145,16 +145,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("italian");
-        QTest::newRow("event label wins") << u"refund"_s << u"Wallet refund"_s
-                                          << u"Rimborso sul portafoglio"_s;
-        QTest::newRow("event label wins too") << u"received"_s << u"Request received"_s
-                                              << u"Richiesta ricevuta"_s;
-        QTest::newRow("state label") << u"manual-topup"_s << u"Manual top-up"_s
-                                     << u"Ricarica manuale"_s;
-        QTest::newRow("Italian state name") << u"Consegnata"_s << u"Delivered"_s
-                                            << u"Consegnata"_s;
-        QTest::newRow("unknown kind") << u"file-scanned"_s << u"file-scanned"_s
-                                      << u"file-scanned"_s;
+        QTest::newRow("event label wins")
+            << u"refund"_s << u"Wallet refund"_s << u"Rimborso sul portafoglio"_s;
+        QTest::newRow("event label wins too")
+            << u"received"_s << u"Request received"_s << u"Richiesta ricevuta"_s;
+        QTest::newRow("state label")
+            << u"manual-topup"_s << u"Manual top-up"_s << u"Ricarica manuale"_s;
+        QTest::newRow("Italian state name") << u"Consegnata"_s << u"Delivered"_s << u"Consegnata"_s;
+        QTest::newRow("unknown kind")
+            << u"file-scanned"_s << u"file-scanned"_s << u"file-scanned"_s;
     }
     void eventLookupOrder()
     {
@@ -189,11 +188,11 @@ private Q_SLOTS:
         QTest::newRow("cancelled transfer")
             << ErrorInfo::api(u"cancelled"_s, u"Trasferimento annullato."_s)
             << u"Transfer cancelled."_s << u"Trasferimento annullato."_s;
-        QTest::newRow("cancellation") << ErrorInfo::cancelled() << u"Cancelled."_s
-                                      << u"Operazione annullata."_s;
-        QTest::newRow("any other failure") << ErrorInfo::other()
-                                           << u"The operation could not be completed."_s
-                                           << u"Operazione non completata."_s;
+        QTest::newRow("cancellation")
+            << ErrorInfo::cancelled() << u"Cancelled."_s << u"Operazione annullata."_s;
+        QTest::newRow("any other failure")
+            << ErrorInfo::other() << u"The operation could not be completed."_s
+            << u"Operazione non completata."_s;
     }
     void error()
     {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/api/apierror.h"
-#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
+#include "core/time/manualclock.h"
 
 #include <QtCore/QList>
 #include <QtCore/QVariant>

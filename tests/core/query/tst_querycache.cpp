@@ -1,8 +1,8 @@
 #include "fakesource.h"
 
-#include "core/time/manualclock.h"
 #include "core/query/querycache.h"
 #include "core/query/queryhandle.h"
+#include "core/time/manualclock.h"
 #include "tests/support/settle.h"
 
 #include <QtTest/QSignalSpy>
@@ -264,8 +264,8 @@ private Q_SLOTS:
         QTest::newRow("job 1") << kJob1 << QList<int>{1, 0, 0, 0} << false;
         QTest::newRow("jobs") << QStringList{u"jobs"_s} << QList<int>{0, 0, 1, 0} << false;
         QTest::newRow("everything") << QStringList() << QList<int>{1, 0, 1, 1} << true;
-        QTest::newRow("whole words only") << QStringList{u"jo"_s} << QList<int>{0, 0, 0, 0}
-                                          << false;
+        QTest::newRow("whole words only")
+            << QStringList{u"jo"_s} << QList<int>{0, 0, 0, 0} << false;
         QTest::newRow("longer than the key")
             << QStringList{u"job"_s, u"1"_s, u"chat"_s} << QList<int>{0, 0, 0, 0} << false;
     }
@@ -351,8 +351,8 @@ private Q_SLOTS:
         FakeSource source(*f.clock);
         source.answerAtOnce(counting());
         QVERIFY(orvtest::settle(f.cache.fetch(kJob2, source.function())).value);
-        QVERIFY(orvtest::settle(
-            f.cache.fetch(kVehicles, source.function(), {.keepUnusedMs = QueryOptions::kNever}))
+        QVERIFY(orvtest::settle(f.cache.fetch(kVehicles, source.function(),
+                                              {.keepUnusedMs = QueryOptions::kNever}))
                     .value);
         auto observed = f.cache.observe(kJob1, source.function());
         // An answer put in before anybody observes the key is kept just as long.
