@@ -6,7 +6,6 @@
 
 #include <QtCore/QJsonArray>
 
-#include <cmath>
 #include <variant>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +13,16 @@ using namespace Qt::StringLiterals;
 namespace orvdev {
 
 namespace {
+
+// A request that passed every check, ready to become a job.
+struct Submission {
+    QJsonObject vehicle;
+    QList<const Operation *> operations; // each once, in the order sent
+    QList<qint64> unitPrices;            // of each operation; 0 for a quote request
+    QList<const FileStore::File *> files;
+    EcuFilter ecu;
+    std::optional<PriceBreakdown> price; // priced at once only
+};
 
 Reply refuse(const QString &code)
 {
@@ -69,6 +78,148 @@ QJsonObject jobFile(const FileStore::File &file)
     return json;
 }
 
+// Every check of a new request, in the order the refusal codes are looked for.
+std::variant<Submission, Reply> check(ServerState &state, const Account &account,
+                                      const QJsonObject &body)
+{
+    const std::optional<QJsonObject> vehicle = vehicleOf(body.value(u"vehicle"_s));
+    const std::optional<QStringList> fileIds = fileIdsOf(body.value(u"files"_s));
+    const QJsonValue walletKind = body.value(u"walletKind"_s);
+    if (!vehicle || !fileIds || !walletKind.isString())
+        return refuse(u"invalid_field"_s);
+    const std::optional<QList<qint64>> ids = CatalogApi::operationIds(body.value(u"operations"_s));
+    if (!ids)
+        return refuse(u"operations"_s);
+
+    const PriceList &list = state.priceList();
+    const ClientSettings &settings = state.settings();
+    const QString category = vehicle->value(u"category"_s).toString().trimmed();
+    const bool immediate = settings.immediatePriceCategories.contains(category);
+    // Heavy-vehicle work comes from the quote catalogue, with its own required fields.
+    bool fromQuoteCatalog = !ids->isEmpty();
+    for (const qint64 id : *ids)
+        fromQuoteCatalog = fromQuoteCatalog && list.quoteOperation(id);
+
+    if (CatalogApi::lacksRequired(*vehicle, fromQuoteCatalog ? list.quoteRequiredFields()
+                                                             : list.requiredFields()))
+        return refuse(u"required_field"_s);
+    if (!settings.categories.contains(category))
+        return refuse(u"category"_s);
+
+    Submission submission;
+    submission.vehicle = *vehicle;
+    if (ids->isEmpty() || (fromQuoteCatalog && immediate))
+        return refuse(u"operations"_s);
+    for (const qint64 id : *ids) {
+        const Operation *op = fromQuoteCatalog ? list.quoteOperation(id) : list.operation(id);
+        if (!op || !op->active)
+            return refuse(u"operations"_s);
+        if (!submission.operations.contains(op))
+            submission.operations.append(op);
+    }
+    submission.ecu = {vehicle->value(u"brand"_s).toString().trimmed(),
+                      vehicle->value(u"ecu"_s).toString().trimmed()};
+    if (const EcuOffer *offer = fromQuoteCatalog ? nullptr : list.ecuOffer(submission.ecu)) {
+        for (const qint64 id : *ids) {
+            if (!offer->entry(id))
+                return refuse(u"ecu_unavailable"_s);
+        }
+    }
+
+    for (const QString &id : *fileIds) {
+        const FileStore::File *file = state.files().find(id);
+        if (!file || file->ownerId != account.id || file->kind != u"original"_s)
+            return refuse(u"original_required"_s);
+        submission.files.append(file);
+    }
+    if (submission.files.isEmpty())
+        return refuse(u"original_required"_s);
+
+    if (immediate) {
+        const auto priced =
+            list.price(*ids, account.pricingTierId, account.walletKind, submission.ecu);
+        if (const auto *refused = std::get_if<PriceList::Refusal>(&priced))
+            return CatalogApi::refusal(*refused);
+        submission.price = std::get<PriceBreakdown>(priced);
+    }
+    if (walletKind.toString() != account.walletKind)
+        return Reply::error(409, u"wallet_changed"_s);
+    if (submission.price) {
+        const QString fingerprint = state.quoteFingerprint(
+            *ids, submission.ecu, account.walletKind, account.pricingTierId, *submission.price);
+        const QJsonValue given = body.value(u"priceFingerprint"_s);
+        if (!sameNumber(body.value(u"acceptedUnits"_s), submission.price->units)
+            || !given.isString()
+            || !equalConstantTime(given.toString().toUtf8(), fingerprint.toUtf8()))
+            return Reply::error(409, u"price_changed"_s);
+    }
+    submission.unitPrices.reserve(submission.operations.size());
+    for (const Operation *op : submission.operations) {
+        submission.unitPrices.append(
+            submission.price
+                ? list.unitPrice(op->id, account.pricingTierId, account.walletKind, submission.ecu)
+                      .value_or(0)
+                : 0);
+    }
+    return submission;
+}
+
+// The new job: received, and either priced at the accepted catalogue price or waiting for a
+// quote.
+Job jobOf(const Account &account, const Submission &submission, const QString &eventKind,
+          const QDateTime &now)
+{
+    Job job;
+    job.ownerId = account.id;
+    job.createdAt = now;
+    job.lastActivity = now;
+    job.vehicle = submission.vehicle;
+    job.operational = u"received"_s;
+    job.walletKind = account.walletKind;
+    job.pricingTierName = account.pricingTierName;
+    job.actions = {u"cancel"_s, u"modify"_s};
+    for (const FileStore::File *file : submission.files)
+        job.files.append(jobFile(*file));
+    for (qsizetype i = 0; i < submission.operations.size(); ++i)
+        job.requested.append(
+            CatalogApi::operationJson(*submission.operations[i], submission.unitPrices[i]));
+
+    if (const std::optional<PriceBreakdown> &price = submission.price) {
+        job.label = u"Ricevuta"_s;
+        job.quoteNeedsAcceptance = false;
+        job.quoteState = u"accepted"_s;
+        job.priceUnits = price->units;
+        QJsonObject breakdown =
+            CatalogApi::breakdownJson(*price, account.walletKind, account.pricingTierName);
+        breakdown.insert(u"operations"_s, job.requested);
+        job.price = breakdown;
+        // The catalogue price accepted on submission is the job's first, accepted quote.
+        job.quotes.append(QJsonObject{
+            {u"version"_s, 1},
+            {u"state"_s, u"accepted"_s},
+            {u"units"_s, price->units},
+            {u"walletKind"_s, account.walletKind},
+            {u"note"_s, eventKind},
+            {u"price"_s, QJsonObject{{u"lines"_s, breakdown.value(u"lines"_s)}}},
+        });
+    } else {
+        job.label = u"In attesa preventivo"_s;
+        job.quoteNeedsAcceptance = true;
+        job.quoteState = u"pending"_s;
+    }
+    job.messages.append(QJsonObject{
+        {u"id"_s, randomToken(9)},
+        {u"automatic"_s, true},
+        {u"authorId"_s, u"system"_s},
+        {u"author"_s, u"Orvanta"_s},
+        {u"at"_s, now.toString(Qt::ISODateWithMs)},
+        {u"body"_s, eventKind},
+        {u"files"_s, QJsonArray()},
+        {u"readByOther"_s, false},
+    });
+    return job;
+}
+
 } // namespace
 
 JobsApi::JobsApi(ServerState &state)
@@ -92,7 +243,7 @@ Reply JobsApi::create(const Call &call)
     const std::optional<QJsonObject> body = call.request.jsonObject();
     if (!body)
         return refuse(u"invalid_field"_s);
-    Account &account = *call.caller.account;
+    const Account &account = *call.caller.account;
     const QString key = body->value(u"idempotencyKey"_s).toString().trimmed();
     if (key.isEmpty() || key.size() > kMaxKeyLength)
         return refuse(u"invalid_field"_s);
@@ -100,139 +251,13 @@ Reply JobsApi::create(const Call &call)
     if (const Job *existing = m_state.jobs().findByKey(account.id, key))
         return Reply::json(existing->toJson(account.balanceUnits), 200);
 
-    const std::optional<QJsonObject> vehicle = vehicleOf(body->value(u"vehicle"_s));
-    const std::optional<QStringList> fileIds = fileIdsOf(body->value(u"files"_s));
-    const QJsonValue walletKind = body->value(u"walletKind"_s);
-    if (!vehicle || !fileIds || !walletKind.isString())
-        return refuse(u"invalid_field"_s);
-    const std::optional<QList<qint64>> ids = CatalogApi::operationIds(body->value(u"operations"_s));
-    if (!ids)
-        return refuse(u"operations"_s);
-
-    const PriceList &list = m_state.priceList();
-    const ClientSettings &settings = m_state.settings();
-    const QString category = vehicle->value(u"category"_s).toString().trimmed();
-    const bool immediate = settings.immediatePriceCategories.contains(category);
-    // Heavy-vehicle work comes from the quote catalogue, with its own required fields.
-    bool fromQuoteCatalog = !ids->isEmpty();
-    for (const qint64 id : *ids)
-        fromQuoteCatalog = fromQuoteCatalog && list.quoteOperation(id);
-
-    if (CatalogApi::lacksRequired(*vehicle, fromQuoteCatalog ? list.quoteRequiredFields()
-                                                             : list.requiredFields()))
-        return refuse(u"required_field"_s);
-    if (!settings.categories.contains(category))
-        return refuse(u"category"_s);
-
-    if (ids->isEmpty() || (fromQuoteCatalog && immediate))
-        return refuse(u"operations"_s);
-    for (const qint64 id : *ids) {
-        const Operation *op = fromQuoteCatalog ? list.quoteOperation(id) : list.operation(id);
-        if (!op || !op->active)
-            return refuse(u"operations"_s);
-    }
-    const EcuFilter ecu{vehicle->value(u"brand"_s).toString().trimmed(),
-                        vehicle->value(u"ecu"_s).toString().trimmed()};
-    if (const EcuOffer *offer = fromQuoteCatalog ? nullptr : list.ecuOffer(ecu)) {
-        for (const qint64 id : *ids) {
-            if (!offer->entry(id))
-                return refuse(u"ecu_unavailable"_s);
-        }
-    }
-
-    QList<const FileStore::File *> files;
-    for (const QString &id : *fileIds) {
-        const FileStore::File *file = m_state.files().find(id);
-        if (!file || file->ownerId != account.id || file->kind != u"original"_s)
-            return refuse(u"original_required"_s);
-        files.append(file);
-    }
-    if (files.isEmpty())
-        return refuse(u"original_required"_s);
-
-    std::optional<PriceBreakdown> price;
-    if (immediate) {
-        const auto priced = list.price(*ids, account.pricingTierId, account.walletKind, ecu);
-        if (const auto *refused = std::get_if<PriceList::Refusal>(&priced))
-            return CatalogApi::refusal(*refused);
-        price = std::get<PriceBreakdown>(priced);
-    }
-    if (walletKind.toString() != account.walletKind)
-        return Reply::error(409, u"wallet_changed"_s);
-    if (price) {
-        const QString fingerprint =
-            m_state.quoteFingerprint(*ids, ecu, account.walletKind, account.pricingTierId, *price);
-        const QJsonValue given = body->value(u"priceFingerprint"_s);
-        if (!sameNumber(body->value(u"acceptedUnits"_s), price->units) || !given.isString()
-            || !equalConstantTime(given.toString().toUtf8(), fingerprint.toUtf8()))
-            return Reply::error(409, u"price_changed"_s);
-    }
-
-    const QDateTime now = m_state.now();
-    Job job;
-    job.ownerId = account.id;
+    auto checked = check(m_state, account, *body);
+    if (const Reply *refused = std::get_if<Reply>(&checked))
+        return *refused;
+    const Submission &submission = std::get<Submission>(checked);
+    const QString eventKind = submission.price ? u"catalog-accepted"_s : u"received"_s;
+    Job job = jobOf(account, submission, eventKind, m_state.now());
     job.idempotencyKey = key;
-    job.createdAt = now;
-    job.lastActivity = now;
-    job.vehicle = *vehicle;
-    job.operational = u"received"_s;
-    job.walletKind = account.walletKind;
-    job.pricingTierName = account.pricingTierName;
-    job.actions = {u"cancel"_s, u"modify"_s};
-    for (const FileStore::File *file : files)
-        job.files.append(jobFile(*file));
-    QList<qint64> requested; // each once, in the order chosen
-    for (const qint64 id : *ids) {
-        if (!requested.contains(id))
-            requested.append(id);
-    }
-    QJsonArray operations;
-    for (const qint64 id : requested) {
-        const Operation *op = fromQuoteCatalog ? list.quoteOperation(id) : list.operation(id);
-        const qint64 units =
-            price ? list.unitPrice(id, account.pricingTierId, account.walletKind, ecu).value_or(0)
-                  : 0;
-        operations.append(CatalogApi::operationJson(*op, units));
-    }
-    job.requested = operations;
-
-    QString eventKind;
-    if (price) {
-        eventKind = u"catalog-accepted"_s;
-        job.label = u"Ricevuta"_s;
-        job.quoteNeedsAcceptance = false;
-        job.quoteState = u"accepted"_s;
-        job.priceUnits = price->units;
-        QJsonObject breakdown =
-            CatalogApi::breakdownJson(*price, account.walletKind, account.pricingTierName);
-        breakdown.insert(u"operations"_s, operations);
-        job.price = breakdown;
-        // The catalogue price accepted on submission is the job's first, accepted quote.
-        job.quotes.append(QJsonObject{
-            {u"version"_s, 1},
-            {u"state"_s, u"accepted"_s},
-            {u"units"_s, price->units},
-            {u"walletKind"_s, account.walletKind},
-            {u"note"_s, eventKind},
-            {u"price"_s, QJsonObject{{u"lines"_s, breakdown.value(u"lines"_s)}}},
-        });
-    } else {
-        eventKind = u"received"_s;
-        job.label = u"In attesa preventivo"_s;
-        job.quoteNeedsAcceptance = true;
-        job.quoteState = u"pending"_s;
-    }
-    job.messages.append(QJsonObject{
-        {u"id"_s, randomToken(9)},
-        {u"automatic"_s, true},
-        {u"authorId"_s, u"system"_s},
-        {u"author"_s, u"Orvanta"_s},
-        {u"at"_s, now.toString(Qt::ISODateWithMs)},
-        {u"body"_s, eventKind},
-        {u"files"_s, QJsonArray()},
-        {u"readByOther"_s, false},
-    });
-
     const Job &created = m_state.createJob(std::move(job), eventKind);
     return Reply::json(created.toJson(account.balanceUnits), 201);
 }
