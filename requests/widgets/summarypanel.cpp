@@ -27,8 +27,10 @@ const QString kDash = u"—"_s;
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
