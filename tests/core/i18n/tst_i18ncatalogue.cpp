@@ -102,7 +102,11 @@ private Q_SLOTS:
         const QJsonObject labels = readJson(u"labels.json"_s);
         QCOMPARE(labels.value("states"_L1).toObject().size(), 42);
         QCOMPARE(labels.value("events"_L1).toObject().size(), 33);
-        QCOMPARE(labels.value("errors"_L1).toObject().value("en"_L1).toObject().size(), 48);
+        // The 48 error texts of the table, plus the client's own refusal of a file it cannot
+        // read.
+        const QJsonObject errors = labels.value("errors"_L1).toObject().value("en"_L1).toObject();
+        QCOMPARE(errors.size(), 48 + 1);
+        QVERIFY(errors.contains("file_unreadable"_L1));
     }
 
     void texts_data()
