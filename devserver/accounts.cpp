@@ -16,6 +16,7 @@ QJsonObject Account::toMe() const
         {u"language"_s, language},
         {u"walletKind"_s, walletKind},
         {u"balanceUnits"_s, balanceUnits},
+        {u"overdraftUnits"_s, overdraftUnits},
         {u"pricingTierName"_s, pricingTierName},
         {u"billing"_s, billing},
     };
@@ -50,6 +51,15 @@ Account *AccountStore::findByEmail(const QString &email)
 {
     const auto it = m_byEmail.constFind(normalizedEmail(email));
     return it == m_byEmail.cend() ? nullptr : find(*it);
+}
+
+QList<qint64> AccountStore::ids() const
+{
+    QList<qint64> ids;
+    ids.reserve(qsizetype(m_accounts.size()));
+    for (const auto &[id, account] : m_accounts)
+        ids.append(id);
+    return ids;
 }
 
 Account &AccountStore::add(Account account)

@@ -23,6 +23,9 @@ struct Account {
     QString language;
     QString walletKind;
     qint64 balanceUnits = 0;
+    // How far the balance may fall below zero before the service asks for a top-up first.
+    qint64 overdraftUnits = 0;
+    QString pricingTierId;
     QString pricingTierName;
     QJsonObject billing;
     PasswordHash password;
@@ -45,6 +48,8 @@ public:
 
     [[nodiscard]] Account *find(qint64 id);
     [[nodiscard]] Account *findByEmail(const QString &email);
+    // Every account id, in the order the accounts were added.
+    [[nodiscard]] QList<qint64> ids() const;
     // Adds the account with the next free id; the e-mail must not be taken.
     Account &add(Account account);
 

@@ -13,9 +13,10 @@ class ServerState;
 //   GET    /_dev/faults   the rules still waiting for requests
 //   DELETE /_dev/faults   forgets every rule
 //   GET    /_dev/outbox[?to=address]  [{to, kind, code, sentAt}] in the order sent
-//   POST   /_dev/reset    back to the seeded state: accounts, mail, no sessions, files, faults,
-//                         events or hub connections (the hub hears of it through ServerState)
-// The event feed's and the hub's own control routes are added by EventsApi and Hub.
+//   POST   /_dev/reset    back to the seeded state: accounts, mail, price list, configuration;
+//                         no sessions, files, jobs, faults, events or hub connections (the hub
+//                         hears of it through ServerState)
+// The control routes of the other resources are added by their own API classes.
 class DevControlApi final {
 public:
     DevControlApi(ServerState &state, FaultInjector &faults);

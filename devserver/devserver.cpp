@@ -41,6 +41,8 @@ DevServer::DevServer(const Options &options, QObject *parent)
     , m_accounts(m_state)
     , m_profile(m_state)
     , m_files(m_state)
+    , m_catalog(m_state)
+    , m_jobs(m_state)
     , m_events(m_state)
     , m_control(m_state, m_faults)
 {
@@ -49,8 +51,13 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_profile.addRoutes(m_apiRouter);
     m_files.addRoutes(m_apiRouter);
     m_immo.addRoutes(m_apiRouter);
+    m_catalog.addRoutes(m_apiRouter);
+    m_jobs.addRoutes(m_apiRouter);
     m_events.addRoutes(m_apiRouter);
     m_control.addRoutes(m_controlRouter);
+    m_profile.addControlRoutes(m_controlRouter);
+    m_catalog.addControlRoutes(m_controlRouter);
+    m_jobs.addControlRoutes(m_controlRouter);
     m_events.addControlRoutes(m_controlRouter);
     m_hub.addControlRoutes(m_controlRouter);
 

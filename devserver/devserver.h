@@ -2,12 +2,14 @@
 
 #include "accountapi.h"
 #include "authapi.h"
+#include "catalogapi.h"
 #include "devcontrolapi.h"
 #include "eventsapi.h"
 #include "faultinjector.h"
 #include "filesapi.h"
 #include "hub.h"
 #include "immoapi.h"
+#include "jobsapi.h"
 #include "profileapi.h"
 #include "router.h"
 #include "serverstate.h"
@@ -63,6 +65,8 @@ private:
     ProfileApi m_profile;
     FilesApi m_files;
     ImmoApi m_immo;
+    CatalogApi m_catalog;
+    JobsApi m_jobs;
     EventsApi m_events;
     DevControlApi m_control;
     Router m_apiRouter;

@@ -41,7 +41,7 @@ int main(int argc, char *argv[])
                                         u"demo|test"_s, u"demo"_s);
     const QCommandLineOption simulateOption(
         u"simulate"_s,
-        u"Let a simulated technician move jobs along (accepted; no jobs are served yet)."_s);
+        u"Let a simulated technician move jobs along (accepted; nothing moves them yet)."_s);
     const QCommandLineOption lifetimeOption(
         u"token-lifetime"_s, u"Lifetime of access tokens in seconds (default 900)."_s, u"S"_s,
         u"900"_s);

@@ -100,17 +100,32 @@ void ProfileApi::addRoutes(Router &router)
     router.add("PUT"_ba, u"/api/me"_s, Access::SignedIn, bind(&ProfileApi::updateMe));
 }
 
-Reply ProfileApi::clientConfig(const Call &)
+void ProfileApi::addControlRoutes(Router &router)
 {
-    return Reply::json(QJsonObject{
+    const auto bind = [this](auto handler) { return memberHandler(this, handler); };
+    router.add("PUT"_ba, u"/_dev/config"_s, Access::Public, bind(&ProfileApi::changeConfig));
+    router.add("PUT"_ba, u"/_dev/accounts/wallet"_s, Access::Public,
+               bind(&ProfileApi::changeWallet));
+}
+
+QJsonObject ProfileApi::config() const
+{
+    const ClientSettings &settings = m_state.settings();
+    return {
         {u"productName"_s, u"Orvanta"_s},
-        {u"categories"_s, QJsonArray{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}},
-        {u"immediatePriceCategories"_s, QJsonArray{u"Auto"_s}},
+        {u"categories"_s, QJsonArray::fromStringList(settings.categories)},
+        {u"immediatePriceCategories"_s,
+         QJsonArray::fromStringList(settings.immediatePriceCategories)},
         {u"immoPrefix"_s, u"IMMO"_s},
         {u"version"_s, 1},
         // Only the local simulation can take payments on this server.
         {u"paymentProviders"_s, QJsonArray{u"mock"_s}},
-    });
+    };
+}
+
+Reply ProfileApi::clientConfig(const Call &)
+{
+    return Reply::json(config());
 }
 
 Reply ProfileApi::me(const Call &call)
@@ -149,6 +164,74 @@ Reply ProfileApi::updateMe(const Call &call)
     if (billing)
         account.billing = *billing;
     return Reply::json(account.toMe());
+}
+
+Reply ProfileApi::changeConfig(const Call &call)
+{
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    if (!body)
+        return Reply::error(400, u"invalid_field"_s, u"the body must be a JSON object"_s);
+    ClientSettings settings = m_state.settings();
+    for (const auto &[name, target] :
+         {std::pair{u"categories"_s, &settings.categories},
+          {u"immediatePriceCategories"_s, &settings.immediatePriceCategories}}) {
+        const QJsonValue value = body->value(name);
+        if (value.isUndefined())
+            continue;
+        const Reply refusal =
+            Reply::error(400, u"invalid_field"_s, name + u" must be a list of category names"_s);
+        if (!value.isArray())
+            return refusal;
+        QStringList list;
+        for (const QJsonValue &entry : value.toArray()) {
+            if (!entry.isString() || entry.toString().trimmed().isEmpty())
+                return refusal;
+            list.append(entry.toString().trimmed());
+        }
+        *target = list;
+    }
+    m_state.settings() = settings;
+    return Reply::json(config());
+}
+
+Reply ProfileApi::changeWallet(const Call &call)
+{
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    if (!body)
+        return Reply::error(400, u"invalid_field"_s, u"the body must be a JSON object"_s);
+    Account *account = m_state.accounts().findByEmail(body->value(u"email"_s).toString());
+    if (!account)
+        return Reply::error(400, u"invalid_field"_s, u"no account has this e-mail address"_s);
+
+    const QJsonValue walletKind = body->value(u"walletKind"_s);
+    if (!walletKind.isUndefined() && walletKind != u"credits"_s && walletKind != u"eur"_s)
+        return Reply::error(400, u"invalid_field"_s, u"walletKind must be credits or eur"_s);
+    const QJsonValue tierName = body->value(u"tier"_s);
+    const PriceTier *tier =
+        tierName.isUndefined() ? nullptr : m_state.priceList().tier(tierName.toString());
+    if (!tierName.isUndefined() && !tier)
+        return Reply::error(400, u"invalid_field"_s, u"tier must be a tier's id or name"_s);
+    const QJsonValue overdraft = body->value(u"overdraftUnits"_s);
+    const bool overdraftValid = overdraft.isDouble() && overdraft.toDouble() >= 0
+                                && overdraft.toDouble() <= 1e12
+                                && overdraft.toDouble() == double(overdraft.toInteger());
+    if (!overdraft.isUndefined() && !overdraftValid)
+        return Reply::error(400, u"invalid_field"_s,
+                            u"overdraftUnits must be a whole number from 0"_s);
+
+    const QString before = account->walletKind + u'/' + account->pricingTierId;
+    if (walletKind.isString())
+        account->walletKind = walletKind.toString();
+    if (tier) {
+        account->pricingTierId = tier->id;
+        account->pricingTierName = tier->name;
+    }
+    if (!overdraft.isUndefined())
+        account->overdraftUnits = overdraft.toInteger();
+    // Its catalogue and prices are now another wallet kind's or tier's.
+    if (account->walletKind + u'/' + account->pricingTierId != before)
+        m_state.announce(u"pricing-updated"_s, {account->id});
+    return Reply::json(account->toMe());
 }
 
 } // namespace orvdev

@@ -51,6 +51,7 @@ Account account(const QString &email, const QString &name, const QString &passwo
     a.verified = true;
     a.language = u"it"_s;
     a.walletKind = u"credits"_s;
+    a.pricingTierId = u"base"_s;
     a.pricingTierName = u"Listino base"_s;
     a.billing = emptyBilling();
     a.billing.insert(u"name"_s, name);
@@ -82,7 +83,10 @@ AccountStore seededAccounts(SeedKind kind)
     euro.language = u"en"_s;
     euro.walletKind = u"eur"_s;
     euro.balanceUnits = -4550; // EUR -45.50
+    euro.pricingTierId = u"reseller"_s;
     euro.pricingTierName = u"Rivenditore"_s;
+    // A reseller may run up to EUR 100 below zero before a delivery waits for payment.
+    euro.overdraftUnits = 10000;
     euro.billing = billingOf({u"Azienda"_s, u"Motorwerk Demo GmbH"_s, u"Anna Demo"_s,
                               u"billing@motorwerk-demo.test"_s, u"+49 89 555 0102"_s,
                               u"Hauptstrasse 5"_s, u"80331"_s, u"Muenchen"_s, u"BY"_s, u"DE"_s,

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "outbox.h"
+#include "pricelist.h"
 #include "serverstate.h"
 
 namespace orvdev {
@@ -12,5 +13,10 @@ namespace orvdev {
 // The mail the seeded accounts are waiting for: a verification code for the unverified account
 // and an invitation code for the invited one.
 void sendSeededMail(AccountStore &accounts, Outbox &outbox, const QDateTime &now);
+
+// The price list every start and every /_dev/reset begins with: two tiers ("Listino base" and
+// "Rivenditore"), prices in both wallet kinds, overlapping packs, ECU offers for ECUs of the
+// shipped vehicle data, and the heavy-vehicle quote catalogue (listed in README.md).
+[[nodiscard]] PriceList seededPriceList();
 
 } // namespace orvdev

@@ -1,6 +1,11 @@
 #include "serverstate.h"
 
+#include "crypto.h"
 #include "seed.h"
+
+#include <QtCore/QMessageAuthenticationCode>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -10,6 +15,8 @@ ServerState::ServerState(const Options &options)
     : m_options(options)
     , m_seededAccounts(seededAccounts(options.seed))
     , m_sessions(options.tokenLifetimeSeconds)
+    , m_seededPriceList(seededPriceList())
+    , m_quoteKey(randomToken(32).toLatin1())
 {
     reset();
 }
@@ -26,6 +33,9 @@ void ServerState::reset()
     m_outbox.clear();
     m_files.clear();
     m_events.clear();
+    m_jobs.clear();
+    m_priceList = m_seededPriceList;
+    m_settings = {{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}, {u"Auto"_s}};
     sendSeededMail(m_accounts, m_outbox, now());
     if (m_resetListener)
         m_resetListener();
@@ -41,6 +51,57 @@ std::variant<Caller, Reply> ServerState::authenticate(const Request &request)
     if (account->suspended)
         return Reply::error(403, u"suspended"_s);
     return Caller{account, session->id};
+}
+
+void ServerState::announce(const QString &kind, const QList<qint64> &accountIds)
+{
+    const QList<qint64> ids = accountIds.isEmpty() ? m_accounts.ids() : accountIds;
+    for (const qint64 id : ids)
+        m_events.append(id, {{kind, QString(), now(), {}}});
+}
+
+Job &ServerState::createJob(Job job, const QString &eventKind)
+{
+    Job &stored = m_jobs.add(std::move(job), now());
+    const QList<qint64> sequences =
+        m_events.append(stored.ownerId, {{eventKind, stored.id, stored.createdAt, {}}});
+    stored.unread.insert(u"Details"_s, sequences.constFirst());
+    return stored;
+}
+
+QString ServerState::quoteFingerprint(const QList<qint64> &ids, const EcuFilter &filter,
+                                      const QString &walletKind, const QString &tierId,
+                                      const PriceBreakdown &price) const
+{
+    QList<qint64> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QStringList idTexts;
+    for (const qint64 id : sorted)
+        idTexts.append(QString::number(id));
+    QStringList lineTexts;
+    for (const PriceLine &line : price.lines) {
+        QStringList covered;
+        for (const qint64 id : line.operations)
+            covered.append(QString::number(id));
+        lineTexts.append(line.code + u':' + QString::number(line.units) + u':'
+                         + covered.join(u'+'));
+    }
+    const QString ecu =
+        filter.isSet() ? PriceList::brandKey(filter.brand) + u'|' + PriceList::ecuKey(filter.ecu)
+                       : QString();
+    const QStringList parts{u"quote/1"_s,
+                            idTexts.join(u','),
+                            ecu,
+                            walletKind,
+                            tierId,
+                            QString::number(m_priceList.version()),
+                            QString::number(price.units),
+                            lineTexts.join(u';')};
+    const QByteArray mac = QMessageAuthenticationCode::hash(parts.join(u'\n').toUtf8(), m_quoteKey,
+                                                            QCryptographicHash::Sha256);
+    return QString::fromLatin1(
+        mac.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 } // namespace orvdev

@@ -3,7 +3,9 @@
 #include "accounts.h"
 #include "eventstore.h"
 #include "filestore.h"
+#include "jobstore.h"
 #include "outbox.h"
+#include "pricelist.h"
 #include "router.h"
 #include "sessions.h"
 
@@ -25,6 +27,12 @@ struct Options {
     int hubPollMs = 90000;
 };
 
+// The server's own settings that clients read from /client/config.
+struct ClientSettings {
+    QStringList categories;
+    QStringList immediatePriceCategories; // priced at submission; the rest wait for a quote
+};
+
 // Everything the server knows, in memory. UI-less and single-threaded: every handler runs on the
 // thread of the event loop.
 class ServerState final {
@@ -37,11 +45,14 @@ public:
     [[nodiscard]] Outbox &outbox() { return m_outbox; }
     [[nodiscard]] FileStore &files() { return m_files; }
     [[nodiscard]] EventStore &events() { return m_events; }
+    [[nodiscard]] PriceList &priceList() { return m_priceList; }
+    [[nodiscard]] JobStore &jobs() { return m_jobs; }
+    [[nodiscard]] ClientSettings &settings() { return m_settings; }
 
     [[nodiscard]] QDateTime now() const;
 
-    // Back to the seeded accounts and their mail; sessions, other mail, files, events, unread
-    // jobs and seen markers are dropped. Then the reset listener runs (the hub's connections
+    // Back to the seeded accounts, their mail, price list and settings; sessions, other mail,
+    // files, jobs, events, unread jobs and seen markers are dropped. Then the reset listener runs (the hub's connections
     // live outside this state).
     void reset();
     void setResetListener(std::function<void()> listener) { m_resetListener = std::move(listener); }
@@ -50,6 +61,21 @@ public:
     // `session` for a missing, unknown or expired token, 403 `suspended` when the account was
     // suspended after signing in.
     [[nodiscard]] std::variant<Caller, Reply> authenticate(const Request &request);
+
+    // Appends an event of `kind` (about no job) to the streams of the accounts, or of every
+    // account when none are named.
+    void announce(const QString &kind, const QList<qint64> &accountIds = {});
+
+    // Stores a new job and appends its first event (`received` or `catalog-accepted`), which
+    // opens the job's Details section.
+    Job &createJob(Job job, const QString &eventKind);
+
+    // Signs what a quote depends on: the chosen operations, the vehicle's brand and ECU, the
+    // wallet kind, the tier, the price list's version and the price found. Signed with a key
+    // made when the process starts, so a client cannot make one up or alter one.
+    [[nodiscard]] QString quoteFingerprint(const QList<qint64> &ids, const EcuFilter &filter,
+                                           const QString &walletKind, const QString &tierId,
+                                           const PriceBreakdown &price) const;
 
 private:
     Options m_options;
@@ -60,6 +86,11 @@ private:
     Outbox m_outbox;
     FileStore m_files;
     EventStore m_events;
+    PriceList m_seededPriceList;
+    PriceList m_priceList;
+    JobStore m_jobs;
+    ClientSettings m_settings;
+    QByteArray m_quoteKey;
     std::function<void()> m_resetListener;
 };
 

@@ -32,7 +32,10 @@ public:
     [[nodiscard]] QJsonValue toJson() const { return m_value; }
     [[nodiscard]] bool isEmpty() const { return m_text.isEmpty(); }
 
-    friend bool operator==(const OperationId &a, const OperationId &b) { return a.m_text == b.m_text; }
+    friend bool operator==(const OperationId &a, const OperationId &b)
+    {
+        return a.m_text == b.m_text;
+    }
     friend std::strong_ordering operator<=>(const OperationId &a, const OperationId &b)
     {
         const int c = QString::compare(a.m_text, b.m_text);

@@ -8,6 +8,7 @@
 #include "shell/ui/button.h"
 #include "shell/ui/card.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -62,8 +63,8 @@ OfflineScreen::OfflineScreen(ShellContext &context, QWidget *parent)
     connect(m_retry, &QAbstractButton::clicked, this, [this] { m_context.session.retry(); });
     connect(m_signOut, &QAbstractButton::clicked, this,
             [this] { runDetached(m_context.session.signOut()); });
-    connect(&m_context.i18n, &I18nProvider::languageChanged, this, &OfflineScreen::retranslate);
-    retranslate();
+    // Drawn now and again in every new language.
+    (new ui::LiveTexts(m_context.i18n, this))->bind(this, u"texts"_s, [this] { retranslate(); });
 }
 
 QString OfflineScreen::text() const

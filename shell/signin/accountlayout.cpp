@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "shell/signin/heropanel.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/logo.h"
 #include "shell/ui/segmentedcontrol.h"
 #include "shell/ui/theme.h"
@@ -155,8 +156,8 @@ AccountLayout::AccountLayout(I18nProvider &i18n, QWidget *parent)
         if (lang != m_i18n.lang())
             m_i18n.setLang(lang);
     });
-    connect(&m_i18n, &I18nProvider::languageChanged, this, &AccountLayout::showLanguage);
-    showLanguage();
+    // Drawn now and again in every new language.
+    (new ui::LiveTexts(m_i18n, this))->bind(this, u"texts"_s, [this] { showLanguage(); });
     applyWidth();
 }
 

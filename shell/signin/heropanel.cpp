@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/logo.h"
 #include "shell/ui/theme.h"
 
@@ -144,8 +145,8 @@ HeroPanel::HeroPanel(I18nProvider &i18n, QWidget *parent)
     m_bottom->setObjectName(u"hero-bottom"_s);
     column->addWidget(m_bottom);
 
-    connect(&m_i18n, &I18nProvider::languageChanged, this, &HeroPanel::retranslate);
-    retranslate();
+    // Drawn now and again in every new language.
+    (new ui::LiveTexts(m_i18n, this))->bind(this, u"texts"_s, [this] { retranslate(); });
 }
 
 void HeroPanel::retranslate()

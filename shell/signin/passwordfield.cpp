@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "shell/ui/iconbutton.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
 
 using namespace Qt::StringLiterals;
@@ -29,8 +30,8 @@ PasswordField::PasswordField(I18nProvider &i18n, QWidget *parent)
     // Typed characters never run under the button.
     setTextMargins(0, 0, m_reveal->sizeHint().width() + kButtonInset, 0);
     connect(m_reveal, &QAbstractButton::clicked, this, [this] { setRevealed(!isRevealed()); });
-    connect(&m_i18n, &I18nProvider::languageChanged, this, &PasswordField::refreshButton);
-    refreshButton();
+    // Drawn now and again in every new language.
+    (new ui::LiveTexts(m_i18n, this))->bind(this, u"texts"_s, [this] { refreshButton(); });
 }
 
 void PasswordField::setRevealed(bool revealed)

@@ -6,6 +6,7 @@
 #include "core/storage/preferencestore.h"
 #include "shell/signin/accountrules.h"
 #include "shell/ui/field.h"
+#include "shell/ui/livetexts.h"
 
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QBoxLayout>
@@ -35,8 +36,8 @@ ServerField::ServerField(I18nProvider &i18n, PreferenceStore &prefs, QueryCache 
     m_edit->setText(m_prefs.get().server);
     m_edit->installEventFilter(this);
 
-    connect(&m_i18n, &I18nProvider::languageChanged, this, &ServerField::retranslate);
-    retranslate();
+    // Drawn now and again in every new language.
+    (new ui::LiveTexts(m_i18n, this))->bind(this, u"texts"_s, [this] { retranslate(); });
 }
 
 ServerField::~ServerField()

@@ -6,6 +6,7 @@
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/emptystate.h"
+#include "shell/ui/livetexts.h"
 #include "shell/ui/loadingpanel.h"
 #include "shell/ui/skeleton.h"
 #include "shell/ui/theme.h"
@@ -89,8 +90,8 @@ QueryView::QueryView(I18nProvider &i18n, QWidget *parent)
     m_stack->addWidget(m_failedPage);
     m_stack->addWidget(m_emptyPage);
     m_stack->addWidget(m_contentPage);
-    connect(&m_i18n, &I18nProvider::languageChanged, this, &QueryView::retranslate);
-    retranslate();
+    // Drawn now and again in every new language.
+    (new ui::LiveTexts(m_i18n, this))->bind(this, u"texts"_s, [this] { retranslate(); });
     refresh();
 }
 
