@@ -240,6 +240,16 @@ void FunctionTile::paintEvent(QPaintEvent *)
     }
 }
 
+void FunctionTile::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    // Layouts in scroll areas do not always ask for the height at the given width; holding it as
+    // the minimum keeps the name, code and note from being squeezed.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
 void FunctionTile::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -96,8 +96,18 @@ WizardEngine::WizardEngine(WizardServices services, DraftFlow flow, QObject *par
 
 WizardEngine::~WizardEngine()
 {
-    if (m_abort)
-        m_abort->abort();
+    // A running upload stops with the screen, but only once the engine is gone: aborting now
+    // would resume the submission inside this destructor.
+    if (AbortSignal *abort = m_abort) {
+        abort->setParent(nullptr);
+        QMetaObject::invokeMethod(
+            abort,
+            [abort] {
+                abort->abort();
+                abort->deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void WizardEngine::setSession(const Me &me, const ClientConfig &config)
