@@ -9,7 +9,7 @@
 #include "host/singleinstance.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
-#include "requests/flows/tuningpage.h"
+#include "requests/flows/cascadeflowpage.h"
 #include "shell/shellroot.h"
 
 #include <QtCore/QDir>
@@ -92,9 +92,13 @@ int main(int argc, char *argv[])
         co_await services.start();
         auto *shell = new orv::ShellRoot(services.context(), &window);
         shell->setSignedInHook(std::move(realtime));
-        shell->setScreenFactory(orv::Screen::Tuning,
+        shell->setScreenFactory(
+            orv::Screen::Tuning, [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                return new orv::CascadeFlowPage(context, orv::DraftFlow::Tuning);
+            });
+        shell->setScreenFactory(orv::Screen::Heavy,
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
-                                    return new orv::TuningPage(context);
+                                    return new orv::CascadeFlowPage(context, orv::DraftFlow::Heavy);
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with

@@ -5,7 +5,7 @@
 #include "core/api/apiclient.h"
 #include "core/session/sessionprovider.h"
 #include "requests/catalog/catalogqueries.h"
-#include "requests/flows/tuningpage.h"
+#include "requests/flows/cascadeflowpage.h"
 #include "requests/vehicles/vehiclecascade.h"
 #include "requests/widgets/summarypanel.h"
 #include "requests/widgets/wizardpage.h"
@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
     for (int round = 0; round < kRounds + 1; ++round) {
         QElapsedTimer timer;
         timer.start();
-        auto *page = new TuningPage(context, &window);
+        auto *page = new CascadeFlowPage(context, DraftFlow::Tuning, &window);
         page->resize(window.size());
         page->show();
         if (!waitFor([page] {
@@ -148,7 +148,7 @@ int main(int argc, char *argv[])
     }
 
     // --- One tick, priced at once ---------------------------------------------------------
-    auto *page = new TuningPage(context, &window);
+    auto *page = new CascadeFlowPage(context, DraftFlow::Tuning, &window);
     page->resize(window.size());
     page->show();
     waitFor([page] { return page->cascade().isLoaded() && page->engine().catalog().has_value(); });
