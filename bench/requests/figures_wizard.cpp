@@ -115,36 +115,47 @@ int main(int argc, char *argv[])
     }
 
     // --- Opening the screen, data cached --------------------------------------------------
-    std::vector<double> open, placeholder;
+    std::vector<double> open, openHeavy, placeholder;
     QWidget window;
     window.resize(1360, 900);
     window.show();
-    for (int round = 0; round < kRounds + 1; ++round) {
+    const auto openFlow = [&](DraftFlow flow) -> double {
         QElapsedTimer timer;
         timer.start();
-        auto *page = new CascadeFlowPage(context, DraftFlow::Tuning, &window);
+        auto *page = new CascadeFlowPage(context, flow, &window);
         page->resize(window.size());
         page->show();
         if (!waitFor([page] {
-                return page->cascade().isLoaded() && page->engine().catalog().has_value();
-            })) {
-            std::fprintf(stderr, "the tuning screen did not load\n");
+                return page->cascade().isLoaded() && page->engine().catalog().has_value()
+                       && !page->engine().operationsLoading();
+            }))
+            return -1;
+        page->repaint();
+        const double ms = msSince(timer);
+        delete page;
+        return ms;
+    };
+    for (int round = 0; round < kRounds + 1; ++round) {
+        const double tuning = openFlow(DraftFlow::Tuning);
+        const double heavy = openFlow(DraftFlow::Heavy);
+        if (tuning < 0 || heavy < 0) {
+            std::fprintf(stderr, "a request screen did not load\n");
             return 1;
         }
-        page->repaint();
-        // The first round fills the cache; it does not count.
-        if (round > 0)
-            open.push_back(msSince(timer));
-        delete page;
-
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         auto *notFound = new NotFoundPage(context, {}, &window);
         notFound->resize(window.size());
         notFound->show();
         notFound->repaint();
-        if (round > 0)
-            placeholder.push_back(msSince(timer));
+        const double reference = msSince(timer);
         delete notFound;
+        // The first round fills the cache; it does not count.
+        if (round > 0) {
+            open.push_back(tuning);
+            openHeavy.push_back(heavy);
+            placeholder.push_back(reference);
+        }
     }
 
     // --- One tick, priced at once ---------------------------------------------------------
@@ -252,6 +263,9 @@ int main(int argc, char *argv[])
     std::printf("  open /tuning, data cached: %.1f ms, placeholder screen %.1f ms, ratio %.2f "
                 "(target <= 4)\n",
                 median(open), median(placeholder), median(open) / median(placeholder));
+    std::printf("  open /heavy, data cached: %.1f ms, placeholder screen %.1f ms, ratio %.2f "
+                "(target <= 4)\n",
+                median(openHeavy), median(placeholder), median(openHeavy) / median(placeholder));
     std::printf("  one priced tick to painted total: %.1f ms, bare POST /price %.1f ms, ratio %.2f "
                 "(target <= 1.5)\n",
                 median(tick), median(bare), median(tick) / median(bare));
