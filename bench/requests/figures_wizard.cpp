@@ -19,6 +19,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -73,9 +74,20 @@ void chooseVehicle(VehicleCascade &cascade, const QString &brand, const QString 
     }
 }
 
+// Runs the event loop until `condition` holds, waking for every event rather than polling at
+// intervals (which would add up to its interval to every figure).
 bool waitFor(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 60000);
+    QElapsedTimer deadline;
+    deadline.start();
+    QTimer wake;
+    wake.start(1000);
+    while (!condition()) {
+        if (deadline.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 } // namespace
@@ -166,8 +178,17 @@ int main(int argc, char *argv[])
     WizardEngine &engine = page->engine();
     chooseVehicle(page->cascade(), u"Audi"_s, u"Bosch EDC17C64"_s);
     waitFor([&engine] { return engine.offer().ecuPriced && !engine.operationsLoading(); });
-    const QList<OperationId> ids{OperationId::fromText(u"101"_s), OperationId::fromText(u"110"_s),
-                                 OperationId::fromText(u"111"_s), OperationId::fromText(u"120"_s)};
+    // Stage 1, DPF, EGR and DTC removal as the catalogue names them.
+    QList<OperationId> ids;
+    for (const Operation &operation : engine.available()) {
+        if (QStringList{u"STAGE1"_s, u"DPF-OFF"_s, u"EGR-OFF"_s, u"DTC-OFF"_s}.contains(
+                operation.code))
+            ids.append(operation.id);
+    }
+    if (ids.size() != 4) {
+        std::fprintf(stderr, "the ECU offer lacks the measured functions\n");
+        return 1;
+    }
     std::vector<double> tick, bare;
     QNetworkAccessManager network;
     for (int round = 0; round < kRounds * 2; ++round) {
@@ -201,15 +222,20 @@ int main(int argc, char *argv[])
         if (engine.operations().isEmpty())
             engine.toggleOperation(ids[0]);
         chooseVehicle(page->cascade(), u"Audi"_s, u"Bosch EDC17C64"_s);
-        waitFor([&engine] { return engine.canSubmit() || (engine.files().isEmpty()); });
         (void)engine.addFiles(originals);
-        waitFor([&engine] { return engine.canSubmit() && engine.shownQuote().has_value(); });
+        waitFor([&engine] {
+            return engine.canSubmit() && engine.shownQuote().has_value() && !engine.priceFetching();
+        });
         const QString key = engine.draft().key;
         QElapsedTimer timer;
         timer.start();
         const auto done = orvtest::settle(engine.submit());
         if (done.failed() || engine.createdJobId().isEmpty() || !engine.problem().isEmpty()) {
-            std::fprintf(stderr, "submission failed: %s\n", qPrintable(engine.problem()));
+            QStringList chosen;
+            for (const OperationId &id : engine.operations())
+                chosen << id.text();
+            std::fprintf(stderr, "submission %d failed: %s (%s)\n", round,
+                         qPrintable(engine.problem()), qPrintable(chosen.join(u',')));
             return 1;
         }
         submit.push_back(msSince(timer));

@@ -574,6 +574,29 @@ private Q_SLOTS:
         QVERIFY(world.backend->priced.size() == 1); // no fresh quote after a failed upload
     }
 
+    void catalogueIdsGoOutAsTheServerSentThem()
+    {
+        World world;
+        // Numeric ids in the catalogue; the draft holds their text form.
+        world.backend->catalogs.insert(
+            {}, Catalog::fromJson(
+                    QJsonObject{{"walletKind"_L1, u"credits"_s},
+                                {"operations"_L1, QJsonArray{QJsonObject{{"id"_L1, 10},
+                                                                         {"code"_L1, u"ST1"_s},
+                                                                         {"units"_L1, 10},
+                                                                         {"active"_L1, true}}}}}));
+        world.backend->catalogs.insert(catalogqueries::ecuFilter(u"Audi"_s, u"X"_s),
+                                       world.backend->catalogs.value({}));
+        auto engine = world.engine();
+        chooseVehicle(*engine, u"X"_s);
+        engine->toggleOperation(OperationId::fromText(u"10"_s));
+        QVERIFY(engine->addFiles({world.file(u"a.bin"_s)}).isEmpty());
+        settleEngine(*engine);
+        QVERIFY(!orvtest::settle(engine->submit()).failed());
+        QCOMPARE(world.backend->jobBodies.value(0).value("operations"_L1).toArray(),
+                 QJsonArray{10});
+    }
+
     void seedOpensWithChoicesMade()
     {
         World world;
