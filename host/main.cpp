@@ -9,6 +9,7 @@
 #include "host/singleinstance.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
+#include "requests/flows/immopage.h"
 #include "requests/flows/tuningpage.h"
 #include "shell/shellroot.h"
 
@@ -95,6 +96,10 @@ int main(int argc, char *argv[])
         shell->setScreenFactory(orv::Screen::Tuning,
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
                                     return new orv::TuningPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Immo,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::ImmoPage(context);
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
