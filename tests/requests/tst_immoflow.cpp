@@ -279,6 +279,28 @@ private Q_SLOTS:
         QVERIFY(!flow.page->emptyNotice()->isVisible());
     }
 
+    void emptyMenuWarns()
+    {
+        // A price list without any immobilizer ECU.
+        QCOMPARE(m_control
+                     ->post(u"/_dev/faults"_s,
+                            {{"method"_L1, u"GET"_s},
+                             {"path"_L1, u"/api/immo/ecus*"_s},
+                             {"status"_L1, 200},
+                             {"body"_L1, QJsonObject{{"importedAt"_L1, u"2026-12-01T06:30:00Z"_s},
+                                                     {"ecus"_L1, QJsonArray()}}},
+                             {"count"_L1, 10}})
+                     .status,
+                 201);
+        Flow flow(m_server, u"en"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(flow.selection().isLoaded(), 15000);
+        QVERIFY(flow.page->emptyNotice()->isVisible());
+        QVERIFY(!flow.page->typeTabs()->isVisible());
+        QVERIFY(!flow.page->brandField()->isVisible());
+        QVERIFY(flow.page->vehicleCard()->subtitle().isEmpty());
+        QVERIFY(flow.locked());
+    }
+
     // Opened from the dashboard with brand and ECU chosen (and no operations).
     void seededDraft_data()
     {
