@@ -10,6 +10,7 @@
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
 #include "requests/flows/cascadeflowpage.h"
+#include "requests/flows/immopage.h"
 #include "shell/shellroot.h"
 
 #include <QtCore/QDir>
@@ -99,6 +100,10 @@ int main(int argc, char *argv[])
         shell->setScreenFactory(orv::Screen::Heavy,
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
                                     return new orv::CascadeFlowPage(context, orv::DraftFlow::Heavy);
+                                });
+        shell->setScreenFactory(orv::Screen::Immo,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::ImmoPage(context);
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
