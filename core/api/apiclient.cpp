@@ -57,8 +57,10 @@ ApiError ApiClient::errorFromResponse(int status, const QByteArray &body)
         const QJsonObject object = document.object();
         const QString code = object.value("code"_L1).toString();
         if (!code.isEmpty()) {
-            const QJsonValue message = object.value("message"_L1);
-            return {code, message.isString() ? message.toString() : code, status};
+            // An empty message counts as none: in Italian the screens show the message itself,
+            // and a blank error would tell the user nothing.
+            const QString message = object.value("message"_L1).toString();
+            return {code, message.isEmpty() ? code : message, status};
         }
     }
     switch (status) {
