@@ -1,4 +1,5 @@
-# The two commands of the README, plus `make bench`. Each installs what is missing first.
+# The two commands of the README, plus `make bench` and `make fuzz`. Each installs what is missing
+# first.
 SHELL := /bin/bash
 .DEFAULT_GOAL := help
 
@@ -6,12 +7,13 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: help deps build release demo test bench clean
+.PHONY: help deps build release demo test bench fuzz clean
 
 help:
 	@echo "make demo   install what is missing, build, open the client"
 	@echo "make test   install what is missing, build, run every test headless"
 	@echo "make bench  install what is missing, build optimised, run the benchmarks"
+	@echo "make fuzz   install what is missing, build the fuzz targets (clang), run each of them"
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +34,10 @@ test: build
 
 bench: release
 	@bash bench/run.sh build/release
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	@bash scripts/fuzz.sh
 
 clean:
 	@rm -rf build
