@@ -1,4 +1,5 @@
-# The two commands of the README, plus `make bench`. Each installs what is missing first.
+# The two commands of the README, plus `make bench` and `make fuzz`. Each installs what is missing
+# first.
 SHELL := /bin/bash
 .DEFAULT_GOAL := help
 
@@ -8,12 +9,13 @@ export CCACHE_MAXSIZE ?= 5G
 # Paths in the cache relative to the checkout, so a fresh clone elsewhere reuses what was built.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: help deps build release demo test bench clean
+.PHONY: help deps build release demo test bench fuzz clean
 
 help:
 	@echo "make demo   install what is missing, build, open the client"
 	@echo "make test   install what is missing, build, run every test headless"
 	@echo "make bench  install what is missing, build optimised, run the benchmarks"
+	@echo "make fuzz   install what is missing, build the fuzz targets (clang), run each of them"
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,6 +36,10 @@ test: build
 
 bench: release
 	@bash bench/run.sh build/release
+
+fuzz:
+	@bash scripts/install-deps.sh --fuzz
+	@bash scripts/fuzz.sh
 
 clean:
 	@rm -rf build

@@ -6,10 +6,11 @@ if(NOT _orv_id_len EQUAL 26)
     message(FATAL_ERROR "The application identifier must be 26 characters long")
 endif()
 
-# Warnings are errors on our code only; Qt, QCoro and ICU headers are system headers.
+# Warnings are errors on our code only; Qt, QCoro and ICU headers are system headers. The fuzz
+# build (clang) warns where g++ does not: there they stay warnings and never stop that build.
 function(orv_target_defaults target)
     target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wpedantic -Werror
+        -Wall -Wextra -Wpedantic $<$<NOT:$<BOOL:${ORV_FUZZ}>>:-Werror>
         $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized>)
     target_compile_definitions(${target} PRIVATE
         QT_NO_CAST_FROM_ASCII QT_NO_URL_CAST_FROM_STRING QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing, benchmarking and the demo need.
 # Idempotent: when everything is present it only checks and returns.
+# --fuzz adds what `make fuzz` needs on top: clang, libFuzzer with the sanitizer runtimes, and
+# llvm-symbolizer for readable crash reports.
 set -euo pipefail
 
 packages=(
@@ -23,6 +25,9 @@ packages=(
 # Debian unless a Node.js with its own npm is already installed.
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   packages+=(nodejs npm)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev llvm-14)
 fi
 
 missing=()

@@ -57,8 +57,10 @@ ApiError ApiClient::errorFromResponse(int status, const QByteArray &body)
         const QJsonObject object = document.object();
         const QString code = object.value("code"_L1).toString();
         if (!code.isEmpty()) {
-            const QJsonValue message = object.value("message"_L1);
-            return {code, message.isString() ? message.toString() : code, status};
+            // An empty message counts as none: in Italian the screens show the message itself,
+            // and a blank error would tell the user nothing.
+            const QString message = object.value("message"_L1).toString();
+            return {code, message.isEmpty() ? code : message, status};
         }
     }
     switch (status) {
@@ -284,9 +286,14 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         throw error;
     }
 
-    if (response.body.isEmpty())
-        co_return std::nullopt;
     const QByteArray body = std::exchange(response.body, {});
+    co_return decodeBody(body);
+}
+
+std::optional<QJsonValue> ApiClient::decodeBody(const QByteArray &body)
+{
+    if (body.isEmpty())
+        return std::nullopt;
     qsizetype first = 0;
     while (first < body.size() && std::isspace(static_cast<unsigned char>(body.at(first))))
         ++first;
@@ -297,14 +304,13 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
         if (parseError.error != QJsonParseError::NoError)
             throw DecodeError();
-        co_return document.isObject() ? QJsonValue(document.object())
-                                      : QJsonValue(document.array());
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     }
     // Scalars are valid JSON bodies too; parse inside an array for the same reason as above.
     const QJsonDocument document = QJsonDocument::fromJson("[" + body + "]", &parseError);
     if (parseError.error != QJsonParseError::NoError || document.array().size() != 1)
         throw DecodeError();
-    co_return document.array().first();
+    return document.array().first();
 }
 
 QCoro::Task<std::optional<Response>> ApiClient::exchange(QNetworkReply *reply)

@@ -78,6 +78,9 @@ public:
     refreshAccessToken(std::optional<QString> rejected = std::nullopt);
 
     [[nodiscard]] static ApiError errorFromResponse(int status, const QByteArray &body);
+    // A success answer's body as a JSON value (an object, a list or a scalar; surrounding white
+    // space allowed), nothing for an empty body; throws DecodeError for anything else.
+    [[nodiscard]] static std::optional<QJsonValue> decodeBody(const QByteArray &body);
     [[nodiscard]] static ApiError networkError();
     // "certificate": the server's TLS certificate is not trusted (self-signed, expired, for
     // another name). Verification is never switched off; the user learns why, that is all.

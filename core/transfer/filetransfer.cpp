@@ -4,6 +4,7 @@
 #include "core/api/replyhelpers.h"
 #include "core/api/replylimits.h"
 #include "core/storage/preferencestore.h"
+#include "core/transfer/downloadheaders.h"
 #include "core/transfer/savebridge.h"
 #include "core/transfer/streamhasher.h"
 
@@ -287,9 +288,7 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     connect(reply.get(), &QNetworkReply::metaDataChanged, this, [&] {
         const int status = detail::statusOf(*reply);
         answered = status != 0;
-        bool numeric = false;
-        const qint64 length = reply->rawHeader("Content-Length").toLongLong(&numeric);
-        expectedSize = numeric && length > 0 ? length : 0;
+        expectedSize = announcedLength(reply->rawHeader("Content-Length"));
         // A refusal is an API answer, whatever size the file has.
         limit =
             status >= 200 && status <= 299 ? downloadLimit(knownSize) : ApiClient::kMaxAnswerBytes;
@@ -343,10 +342,7 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
         throw transferInterrupted();
     }
 
-    QString expected = expectedSha256.isEmpty()
-                           ? QString::fromLatin1(reply->rawHeader("X-Checksum-Sha256"))
-                           : expectedSha256;
-    expected = expected.trimmed().toLower();
+    const QString expected = expectedDigest(expectedSha256, reply->rawHeader("X-Checksum-Sha256"));
     if (!expected.isEmpty() && QString::fromLatin1(hasher.finishHex()) != expected)
         throw ApiError(u"checksum"_s, QString::fromUtf16(apimessages::kChecksum), 0);
 

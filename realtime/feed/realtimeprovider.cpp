@@ -31,26 +31,6 @@ const QSet<QString> &walletKinds()
     return kinds;
 }
 
-std::optional<qint64> msSinceEpoch(const QString &at)
-{
-    QDateTime time = QDateTime::fromString(at, Qt::ISODateWithMs);
-    if (!time.isValid())
-        time = QDateTime::fromString(at, Qt::ISODate);
-    if (!time.isValid())
-        return std::nullopt;
-    return time.toMSecsSinceEpoch();
-}
-
-ServerEvent eventFrom(const QJsonObject &json)
-{
-    ServerEvent event;
-    event.sequence = json.value(u"sequence"_s).toInteger();
-    event.kind = json.value(u"kind"_s).toString();
-    event.jobId = json.value(u"jobId"_s).toString();
-    event.at = json.value(u"at"_s).toString();
-    return event;
-}
-
 QString seenKey(const QString &jobId, const QString &section)
 {
     return jobId + u':' + section;
@@ -237,9 +217,9 @@ QCoro::Task<void> RealtimeProvider::read()
             const std::optional<QJsonValue> answer = co_await m_api.apiRequest(path);
             if (!self || m_generation != generation || !m_state)
                 break;
-            const QJsonObject page = answer ? answer->toObject() : QJsonObject();
+            const EventsPage page = EventsPage::fromJson(answer.value_or(QJsonValue()));
             const qint64 before = m_state->cursor;
-            const bool pageReset = page.value(u"reset"_s).toBool();
+            const bool pageReset = page.reset;
             if (pageReset) {
                 // A server that answers every page with a reset would have us read and announce
                 // the same events for ever: one reset per read, the next trigger reads again.
@@ -250,8 +230,7 @@ QCoro::Task<void> RealtimeProvider::read()
             }
             QList<FeedEntry> fresh;
             bool abandoned = false;
-            for (const QJsonValue &value : page.value(u"events"_s).toArray()) {
-                const ServerEvent event = eventFrom(value.toObject());
+            for (const ServerEvent &event : page.events) {
                 if (event.sequence <= m_state->cursor)
                     continue;
                 m_state->cursor = event.sequence;
@@ -259,7 +238,7 @@ QCoro::Task<void> RealtimeProvider::read()
                 kinds.insert(event.kind);
                 if (!event.jobId.isEmpty())
                     jobIds.insert(event.jobId);
-                const std::optional<qint64> at = msSinceEpoch(event.at);
+                const std::optional<qint64> at = eventInstant(event.at);
                 if (at && *at >= m_startTime - kRecentWindowMs) {
                     fresh.append(FeedEntry{QString::number(event.sequence), event.kind, event.jobId,
                                            event.at});
@@ -276,7 +255,7 @@ QCoro::Task<void> RealtimeProvider::read()
                 break;
             // Each page is kept as it arrives, so a later page failing loses none of it.
             commitPage(userId, fresh);
-            if (!page.value(u"hasMore"_s).toBool())
+            if (!page.hasMore)
                 break;
             // "More" that moves nothing would only ask for the same page again.
             if (m_state->cursor == before && !pageReset)

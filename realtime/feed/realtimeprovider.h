@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/eventstatestore.h"
+#include "realtime/feed/serverevents.h"
 #include "shell/services/liveupdates.h"
 
 #include <QtCore/QList>
@@ -22,14 +23,6 @@ class QueryCache;
 class Clock;
 class QueryHandle;
 class ClockTimer;
-
-// One event of the user's stream on the server.
-struct ServerEvent {
-    qint64 sequence = 0;
-    QString kind;
-    QString jobId;
-    QString at;
-};
 
 // An event of this run, as the notification menu lists it.
 struct FeedEntry {

@@ -32,6 +32,16 @@ std::optional<QJsonObject> objectOf(QByteArrayView json)
     return document.object();
 }
 
+// The server's own words for a refusal; nothing when it gave no text (or an empty one), so the
+// caller names the failure itself rather than reporting a failure without a reason.
+std::optional<QString> serverReason(const QJsonValue &error)
+{
+    const QString text = error.toString();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 std::optional<TransportKind> transportNamed(const QString &name)
 {
     if (name == u"WebSockets"_s)
@@ -228,7 +238,7 @@ std::optional<QString> handshakeFailure(QByteArrayView json)
         return u"The handshake answer is not a JSON object."_s;
     const QJsonValue error = object->value("error"_L1);
     if (!error.isUndefined())
-        return error.isString() ? error.toString() : u"The server refused the handshake."_s;
+        return serverReason(error).value_or(u"The server refused the handshake."_s);
     // A hub message where the handshake answer belongs means the peer is out of step.
     if (object->contains("type"_L1))
         return u"Expected a handshake answer, got a hub message."_s;
@@ -245,7 +255,7 @@ NegotiateAnswer parseNegotiateAnswer(QByteArrayView body)
     }
     const QJsonValue error = object->value("error"_L1);
     if (!error.isUndefined()) {
-        answer.error = error.isString() ? error.toString() : u"The negotiation failed."_s;
+        answer.error = serverReason(error).value_or(u"The negotiation failed."_s);
         return answer;
     }
     if (object->contains("ProtocolVersion"_L1)) {

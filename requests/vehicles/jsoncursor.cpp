@@ -91,12 +91,16 @@ qint64 JsonCursor::integer()
     const qsizetype start = m_pos;
     qint64 value = 0;
     while (m_pos < m_text.size() && isDigit(m_text[m_pos])) {
-        value = value * 10 + (m_text[m_pos] - '0');
+        // The digits are all consumed so that their count can be judged below, but only the
+        // first 18 are accumulated: a longer run would overflow qint64 before being refused.
+        if (m_pos - start < kMaxIntegerDigits)
+            value = value * 10 + (m_text[m_pos] - '0');
         ++m_pos;
     }
     const qsizetype digits = m_pos - start;
     const bool leadingZero = digits > 1 && m_text[start] == '0';
-    if (digits == 0 || digits > 18 || leadingZero || peekIs('.') || peekIs('e') || peekIs('E')) {
+    if (digits == 0 || digits > kMaxIntegerDigits || leadingZero || peekIs('.') || peekIs('e')
+        || peekIs('E')) {
         fail();
         return 0;
     }

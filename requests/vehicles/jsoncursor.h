@@ -52,6 +52,8 @@ public:
 
 private:
     static constexpr int kMaxDepth = 64;
+    // Every number of 18 digits fits in qint64; 19 may not.
+    static constexpr qsizetype kMaxIntegerDigits = 18;
 
     [[nodiscard]] Scope begin(char open, char close);
     void skipSpace();

@@ -84,6 +84,9 @@ private Q_SLOTS:
         QTest::newRow("code without message")
             << 409 << QJsonValue(QJsonObject{{u"code"_s, u"case_pending"_s}}) << u"case_pending"_s
             << u"case_pending"_s;
+        QTest::newRow("code with an empty message")
+            << 409 << QJsonValue(QJsonObject{{u"code"_s, u"case_pending"_s}, {u"message"_s, u""_s}})
+            << u"case_pending"_s << u"case_pending"_s;
         QTest::newRow("text body, 502")
             << 502 << QJsonValue(u"Bad gateway"_s) << u"network"_s << u"Errore del server (502)."_s;
         QTest::newRow("no code, 429") << 429 << QJsonValue(QJsonObject{}) << u"rate_limit"_s

@@ -227,6 +227,8 @@ private Q_SLOTS:
             << QByteArray("{\"type\":6}") << u"Expected a handshake answer, got a hub message."_s;
         QTest::newRow("not JSON") << QByteArray("hello")
                                   << u"The handshake answer is not a JSON object."_s;
+        QTest::newRow("refused without a reason")
+            << QByteArray("{\"error\":\"\"}") << u"The server refused the handshake."_s;
     }
     void handshakeAnswers()
     {
@@ -284,6 +286,9 @@ private Q_SLOTS:
         QTest::newRow("error") << QByteArray("{\"error\":\"Not allowed.\"}")
                                << NegotiateAnswer::Kind::Error << QString()
                                << QList<TransportKind>{};
+        QTest::newRow("error without a reason")
+            << QByteArray("{\"error\":\"\"}") << NegotiateAnswer::Kind::Error << QString()
+            << QList<TransportKind>{};
         QTest::newRow("classic server")
             << QByteArray("{\"ProtocolVersion\":\"1.5\",\"ConnectionToken\":\"x\"}")
             << NegotiateAnswer::Kind::Error << QString() << QList<TransportKind>{};
