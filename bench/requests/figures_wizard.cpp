@@ -6,6 +6,8 @@
 #include "core/session/sessionprovider.h"
 #include "requests/catalog/catalogqueries.h"
 #include "requests/flows/cascadeflowpage.h"
+#include "requests/flows/immopage.h"
+#include "requests/vehicles/immoselection.h"
 #include "requests/vehicles/vehiclecascade.h"
 #include "requests/widgets/summarypanel.h"
 #include "requests/widgets/wizardpage.h"
@@ -127,7 +129,7 @@ int main(int argc, char *argv[])
     }
 
     // --- Opening the screen, data cached --------------------------------------------------
-    std::vector<double> open, openHeavy, placeholder;
+    std::vector<double> open, openHeavy, openImmo, placeholder;
     QWidget window;
     window.resize(1360, 900);
     window.show();
@@ -147,10 +149,27 @@ int main(int argc, char *argv[])
         delete page;
         return ms;
     };
+    const auto openImmoFlow = [&]() -> double {
+        QElapsedTimer timer;
+        timer.start();
+        auto *page = new ImmoPage(context, &window);
+        page->resize(window.size());
+        page->show();
+        if (!waitFor([page] {
+                return page->selection().isLoaded() && page->engine().catalog().has_value()
+                       && !page->engine().operationsLoading();
+            }))
+            return -1;
+        page->repaint();
+        const double ms = msSince(timer);
+        delete page;
+        return ms;
+    };
     for (int round = 0; round < kRounds + 1; ++round) {
+        const double immo = openImmoFlow();
         const double tuning = openFlow(DraftFlow::Tuning);
         const double heavy = openFlow(DraftFlow::Heavy);
-        if (tuning < 0 || heavy < 0) {
+        if (tuning < 0 || heavy < 0 || immo < 0) {
             std::fprintf(stderr, "a request screen did not load\n");
             return 1;
         }
@@ -166,6 +185,7 @@ int main(int argc, char *argv[])
         if (round > 0) {
             open.push_back(tuning);
             openHeavy.push_back(heavy);
+            openImmo.push_back(immo);
             placeholder.push_back(reference);
         }
     }
@@ -292,6 +312,9 @@ int main(int argc, char *argv[])
     std::printf("  open /heavy, data cached: %.1f ms, placeholder screen %.1f ms, ratio %.2f "
                 "(target <= 4)\n",
                 median(openHeavy), median(placeholder), median(openHeavy) / median(placeholder));
+    std::printf("  open /immo, data cached: %.1f ms, placeholder screen %.1f ms, ratio %.2f "
+                "(target <= 4)\n",
+                median(openImmo), median(placeholder), median(openImmo) / median(placeholder));
     std::printf("  one priced tick to painted total: %.1f ms, bare POST /price %.1f ms, ratio %.2f "
                 "(target <= 1.5)\n",
                 median(tick), median(bare), median(tick) / median(bare));
