@@ -1,0 +1,102 @@
+#include "jobs/records/jobstatus.h"
+
+#include <QtCore/QJsonObject>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::jobs {
+
+namespace {
+
+const std::array<std::pair<QStringView, theme::Tone>, 12> &toneTable()
+{
+    static const std::array<std::pair<QStringView, theme::Tone>, 12> table{{
+        {label::Received, theme::Tone::Blue},
+        {label::AwaitingQuote, theme::Tone::Amber},
+        {label::AwaitingAcceptance, theme::Tone::Amber},
+        {label::AwaitingCustomer, theme::Tone::Amber},
+        {label::InProgress, theme::Tone::Cyan},
+        {label::UnderReview, theme::Tone::Violet},
+        {label::AwaitingPayment, theme::Tone::Orange},
+        {label::Delivered, theme::Tone::Emerald},
+        {label::RevisionRequested, theme::Tone::Fuchsia},
+        {label::QuoteDeclined, theme::Tone::Rose},
+        {label::Cancelled, theme::Tone::Rose},
+        {label::Closed, theme::Tone::Slate},
+    }};
+    return table;
+}
+
+} // namespace
+
+theme::Tone labelTone(const QString &text)
+{
+    for (const auto &[name, tone] : toneTable()) {
+        if (text == name)
+            return tone;
+    }
+    return theme::Tone::Slate;
+}
+
+bool isOpenLabel(const QString &text)
+{
+    return text != label::Closed && text != label::Cancelled;
+}
+
+JobVehicle JobVehicle::fromJson(const QJsonValue &value)
+{
+    const QJsonObject object = value.toObject();
+    const auto text = [&object](QLatin1StringView name) { return object.value(name).toString(); };
+    JobVehicle vehicle;
+    vehicle.category = text("category"_L1);
+    vehicle.brand = text("brand"_L1);
+    vehicle.model = text("model"_L1);
+    vehicle.engine = text("engine"_L1);
+    vehicle.ecu = text("ecu"_L1);
+    vehicle.year = text("year"_L1);
+    vehicle.displacement = text("displacement"_L1);
+    vehicle.power = text("power"_L1);
+    vehicle.powerUnit = text("powerUnit"_L1);
+    vehicle.tool = text("tool"_L1);
+    vehicle.method = text("method"_L1);
+    vehicle.plate = text("plate"_L1);
+    vehicle.vin = text("vin"_L1);
+    vehicle.notes = text("notes"_L1);
+    return vehicle;
+}
+
+QString vehicleTitle(const JobVehicle &vehicle)
+{
+    QStringList parts;
+    for (const QString *part : {&vehicle.brand, &vehicle.model, &vehicle.engine}) {
+        if (!part->isEmpty())
+            parts.append(*part);
+    }
+    return parts.join(u' ');
+}
+
+QString vehicleHeading(const JobVehicle &vehicle)
+{
+    QString title = vehicleTitle(vehicle);
+    return title.isEmpty() ? vehicle.ecu : title;
+}
+
+QString idText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
+        if (std::isfinite(number) && whole != std::numeric_limits<qint64>::min())
+            return QString::number(whole);
+    }
+    return {};
+}
+
+} // namespace orv::jobs
