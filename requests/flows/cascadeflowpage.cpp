@@ -13,6 +13,7 @@
 #include "shell/ui/icon.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -154,7 +155,7 @@ QWidget *CascadeFlowPage::buildBanner()
         ui::Icon::pixmap(u"pencil"_s, 18, theme::colour(theme::kAccent), devicePixelRatioF()));
     pencil->setFixedSize(18, 18);
     row->addWidget(pencil, 0, Qt::AlignVCenter);
-    auto *text = new QLabel(banner);
+    auto *text = new ui::WrapLabel(banner);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     theme::applyTextStyle(text, theme::TextStyle::Secondary);

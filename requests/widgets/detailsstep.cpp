@@ -213,6 +213,10 @@ void DetailsStep::setDetails(const RequestDetails &details)
 
 void DetailsStep::setRequired(const QSet<QString> &required)
 {
+    // Every change of the request lands here; laying the grid out again costs a full pass.
+    if (required == m_required && m_arrangedOnce)
+        return;
+    m_arrangedOnce = true;
     m_required = required;
     arrange();
 }

@@ -109,6 +109,7 @@ private:
     ui::SegmentedControl *m_powerUnit;
     QWidget *m_powerRow;
     bool m_twoColumns = true;
+    bool m_arrangedOnce = false;
     // While the step itself writes into its inputs: no edit of the user.
     bool m_applying = false;
 };

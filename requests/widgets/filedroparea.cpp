@@ -10,6 +10,7 @@
 #include "shell/ui/keyboard.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -39,7 +40,7 @@ constexpr int kMaxRefusedName = 120;
 
 QLabel *plainLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ui::WrapLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);

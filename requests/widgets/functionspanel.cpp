@@ -9,6 +9,7 @@
 #include "shell/ui/livetexts.h"
 #include "shell/ui/skeleton.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -61,7 +62,7 @@ FunctionsPanel::FunctionsPanel(WizardEngine &engine, I18nProvider &i18n, QWidget
     ecuLayout->setContentsMargins(0, 0, 0, 0);
     ecuLayout->setSpacing(theme::kSpace2);
     ecuLayout->addWidget(iconLabel(u"chip"_s, theme::kAccent, m_ecuLine));
-    auto *ecuText = new QLabel(m_ecuLine);
+    auto *ecuText = new ui::WrapLabel(m_ecuLine);
     ecuText->setTextFormat(Qt::PlainText);
     ecuText->setWordWrap(true);
     theme::applyTextStyle(ecuText, theme::TextStyle::Secondary);

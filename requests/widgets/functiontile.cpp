@@ -92,6 +92,7 @@ void FunctionTile::setContent(const QString &name, const QString &code, const QS
     m_code = code;
     m_note = note;
     m_price = price;
+    m_layoutWidth = -1;
     setToolTip(name);
     describe();
     updateGeometry();
@@ -119,6 +120,8 @@ int FunctionTile::textWidth(int width) const
 
 FunctionTile::Layout FunctionTile::layoutFor(int width) const
 {
+    if (width == m_layoutWidth)
+        return m_layout;
     Layout layout;
     const int inner = textWidth(width);
     layout.nameLines = wrapLines(m_name, nameFont(), inner, 2);
@@ -134,6 +137,8 @@ FunctionTile::Layout FunctionTile::layoutFor(int width) const
     if (!layout.noteLines.isEmpty())
         height += 6 + int(layout.noteLines.size()) * noteMetrics.lineSpacing();
     layout.height = std::max(kMinHeight, height + kPadding);
+    m_layoutWidth = width;
+    m_layout = layout;
     return layout;
 }
 

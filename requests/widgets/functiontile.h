@@ -46,6 +46,9 @@ private:
     QString m_note;
     QString m_price;
     bool m_hovered = false;
+    // Layouts ask for the height at the same widths many times; shaping the texts is the cost.
+    mutable int m_layoutWidth = -1;
+    mutable Layout m_layout;
 };
 
 // `text` broken into lines of at most `width` pixels in `font`, at most `maxLines` of them; the

@@ -3,6 +3,7 @@
 #include "shell/ui/card.h"
 #include "shell/ui/cardheader.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -29,7 +30,7 @@ StepCard::StepCard(int number, QWidget *parent)
     , m_content(new QWidget)
     , m_contentLayout(new QVBoxLayout(m_content))
     , m_lock(new QWidget)
-    , m_lockText(new QLabel)
+    , m_lockText(new ui::WrapLabel)
 {
     setObjectName(u"step-card"_s);
     auto *outer = new QVBoxLayout(this);

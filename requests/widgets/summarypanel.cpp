@@ -9,6 +9,7 @@
 #include "shell/ui/progressbar.h"
 #include "shell/ui/statusbadge.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -46,14 +47,56 @@ QLabel *sectionTitle(QWidget *parent, ui::LiveTexts *texts, const QString &key)
     return title;
 }
 
-ui::StatusBadge *modeBadge(QWidget *parent, I18nProvider &i18n, WorkMode mode)
-{
-    return new ui::StatusBadge(
-        i18n.t(mode == WorkMode::Realtime ? u"mode.realtime"_s : u"mode.remote"_s),
-        mode == WorkMode::Realtime ? theme::Tone::Cyan : theme::Tone::Violet, parent);
-}
-
 } // namespace
+
+// A function of the summary: its name, the pack and mode badges, and the amount when priced.
+class SummaryFunctionRow final : public QWidget {
+public:
+    SummaryFunctionRow(I18nProvider &i18n, QWidget *parent)
+        : QWidget(parent)
+        , m_i18n(i18n)
+        , m_name(new ui::WrapLabel(this))
+        , m_pack(new ui::StatusBadge(u"pack"_s, theme::Tone::Amber, this))
+        , m_mode(new ui::StatusBadge({}, theme::Tone::Cyan, this))
+        , m_amount(new QLabel(this))
+    {
+        theme::applyTextStyle(m_name, theme::TextStyle::Body);
+        m_amount->setTextFormat(Qt::PlainText);
+        theme::applyTextStyle(m_amount, theme::TextStyle::Secondary);
+        m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(theme::kSpace2);
+        row->addWidget(m_name, 1);
+        row->addWidget(m_pack);
+        row->addWidget(m_mode);
+        row->addWidget(m_amount);
+    }
+
+    void show(const QString &name, bool pack, std::optional<WorkMode> mode,
+              const std::optional<QString> &amount)
+    {
+        if (m_name->text() != name)
+            m_name->setText(name);
+        m_pack->setVisible(pack);
+        m_mode->setVisible(mode.has_value());
+        if (mode) {
+            const bool realtime = *mode == WorkMode::Realtime;
+            m_mode->setText(m_i18n.t(realtime ? u"mode.realtime"_s : u"mode.remote"_s));
+            m_mode->setTone(realtime ? theme::Tone::Cyan : theme::Tone::Violet);
+        }
+        m_amount->setVisible(amount.has_value());
+        if (amount && m_amount->text() != *amount)
+            m_amount->setText(*amount);
+    }
+
+private:
+    I18nProvider &m_i18n;
+    ui::WrapLabel *m_name;
+    ui::StatusBadge *m_pack;
+    ui::StatusBadge *m_mode;
+    QLabel *m_amount;
+};
 
 SummaryPanel::SummaryPanel(WizardEngine &engine, I18nProvider &i18n,
                            std::function<QList<SummaryLine>()> vehicleLines, QWidget *parent)
@@ -117,9 +160,11 @@ SummaryPanel::SummaryPanel(WizardEngine &engine, I18nProvider &i18n,
     m_savings->setAlignment(Qt::AlignRight);
     theme::setTextColour(m_savings, theme::kSuccess);
     box->addWidget(m_savings);
-    m_calculating = label(m_priceBox, {}, int(theme::TextStyle::Caption));
+    // Always in the layout and empty while no price is asked: showing and hiding it on every
+    // tick would make the panel jump and lay the whole page out again twice.
+    m_calculating = label(m_priceBox, {}, int(theme::TextStyle::Caption), false);
     m_calculating->setAlignment(Qt::AlignRight);
-    m_texts->text(m_calculating, u"wiz.priceLoading"_s);
+    m_calculating->setMinimumHeight(m_calculating->fontMetrics().lineSpacing());
     box->addWidget(m_calculating);
     m_tier = label(m_priceBox, {}, int(theme::TextStyle::Caption));
     box->addWidget(m_tier);
@@ -172,9 +217,8 @@ SummaryPanel::SummaryPanel(WizardEngine &engine, I18nProvider &i18n,
 
 QLabel *SummaryPanel::label(QWidget *parent, const QString &text, int style, bool wrap)
 {
-    auto *shown = new QLabel(text, parent);
+    auto *shown = wrap ? new ui::WrapLabel(text, parent) : new QLabel(text, parent);
     shown->setTextFormat(Qt::PlainText);
-    shown->setWordWrap(wrap);
     theme::applyTextStyle(shown, theme::TextStyle(style));
     return shown;
 }
@@ -188,17 +232,21 @@ void SummaryPanel::render()
     const WizardPhase phase = m_engine.phase();
 
     // Vehicle lines.
-    clearLayout(m_vehicle->layout());
-    for (const SummaryLine &line : m_vehicleLines ? m_vehicleLines() : QList<SummaryLine>()) {
-        auto *row = new QHBoxLayout();
-        row->setSpacing(theme::kSpace2);
-        row->addWidget(label(m_vehicle, line.label, int(theme::TextStyle::Muted), false));
-        row->addStretch(1);
-        QLabel *value = label(m_vehicle, line.value.trimmed().isEmpty() ? kDash : line.value,
-                              int(theme::TextStyle::Body), true);
-        value->setAlignment(Qt::AlignRight);
-        row->addWidget(value, 1);
-        static_cast<QVBoxLayout *>(m_vehicle->layout())->addLayout(row);
+    QList<SummaryLine> vehicle = m_vehicleLines ? m_vehicleLines() : QList<SummaryLine>();
+    if (vehicle != m_shownVehicle) {
+        clearLayout(m_vehicle->layout());
+        for (const SummaryLine &line : std::as_const(vehicle)) {
+            auto *row = new QHBoxLayout();
+            row->setSpacing(theme::kSpace2);
+            row->addWidget(label(m_vehicle, line.label, int(theme::TextStyle::Muted), false));
+            row->addStretch(1);
+            QLabel *value = label(m_vehicle, line.value.trimmed().isEmpty() ? kDash : line.value,
+                                  int(theme::TextStyle::Body), true);
+            value->setAlignment(Qt::AlignRight);
+            row->addWidget(value, 1);
+            static_cast<QVBoxLayout *>(m_vehicle->layout())->addLayout(row);
+        }
+        m_shownVehicle = std::move(vehicle);
     }
 
     renderFunctions();
@@ -220,7 +268,10 @@ void SummaryPanel::render()
             m_savings->setText(m_i18n.t(u"wiz.savings"_s) + u": "_s
                                + formatAmount(quote->price.savingUnits, kind, language));
         }
-        m_calculating->setVisible(m_engine.priceFetching());
+        const QString calculating =
+            m_engine.priceFetching() ? m_i18n.t(u"wiz.priceLoading"_s) : QString();
+        if (m_calculating->text() != calculating)
+            m_calculating->setText(calculating);
         const QString tier = quote ? quote->price.pricingTierName : QString();
         m_tier->setVisible(!tier.isEmpty());
         if (!tier.isEmpty())
@@ -274,51 +325,57 @@ void SummaryPanel::render()
 
 void SummaryPanel::renderFunctions()
 {
-    auto *layout = static_cast<QVBoxLayout *>(m_functions->layout());
-    clearLayout(layout);
     const Offer &offer = m_engine.offer();
     const bool immediate = m_engine.immediate();
     const Language language = m_i18n.language();
-    if (offer.selected.isEmpty()) {
-        layout->addWidget(
-            label(m_functions, m_i18n.t(u"wiz.noneSelected"_s), int(theme::TextStyle::Secondary)));
-        return;
-    }
-    const auto addRow = [&](const QString &name, bool pack, std::optional<WorkMode> mode,
-                            std::optional<QString> amount) {
-        auto *row = new QHBoxLayout();
-        row->setSpacing(theme::kSpace2);
-        row->addWidget(label(m_functions, name, int(theme::TextStyle::Body)), 1);
-        if (pack)
-            row->addWidget(new ui::StatusBadge(u"pack"_s, theme::Tone::Amber, m_functions));
-        if (mode)
-            row->addWidget(modeBadge(m_functions, m_i18n, *mode));
-        if (amount) {
-            QLabel *shown = label(m_functions, *amount, int(theme::TextStyle::Secondary), false);
-            shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            row->addWidget(shown);
-        }
-        layout->addLayout(row);
-    };
+    QList<FunctionRow> rows;
     const std::optional<PriceQuote> quote = m_engine.shownQuote();
-    if (quote && !quote->price.lines.isEmpty()) {
+    if (offer.selected.isEmpty()) {
+        // No rows: the "nothing selected" line.
+    } else if (quote && !quote->price.lines.isEmpty()) {
         for (const PriceLine &line : quote->price.lines) {
-            addRow(line.name, line.isGroup, lineMode(line, offer.modes),
-                   immediate
-                       ? std::optional(formatAmount(line.units, quote->price.walletKind, language))
-                       : std::nullopt);
+            rows.append({line.name, line.isGroup, lineMode(line, offer.modes),
+                         immediate ? std::optional(
+                             formatAmount(line.units, quote->price.walletKind, language))
+                                   : std::nullopt});
         }
-        return;
+    } else {
+        const WalletKind kind = m_engine.operationKind();
+        for (const Operation &operation : offer.available) {
+            if (!offer.selected.contains(operation.id))
+                continue;
+            PriceLine single;
+            single.operations = {operation.id};
+            rows.append({operation.name, false, lineMode(single, offer.modes),
+                         immediate ? std::optional(formatAmount(operation.units, kind, language))
+                                   : std::nullopt});
+        }
     }
-    const WalletKind kind = m_engine.operationKind();
-    for (const Operation &operation : offer.available) {
-        if (!offer.selected.contains(operation.id))
-            continue;
-        PriceLine single;
-        single.operations = {operation.id};
-        addRow(operation.name, false, lineMode(single, offer.modes),
-               immediate ? std::optional(formatAmount(operation.units, kind, language))
-                         : std::nullopt);
+    // The badges' and the empty line's texts follow the language.
+    if (rows == m_shownFunctions && m_shownLanguage == language)
+        return;
+    m_shownFunctions = rows;
+    m_shownLanguage = language;
+
+    auto *layout = static_cast<QVBoxLayout *>(m_functions->layout());
+    if (!m_noFunctions) {
+        m_noFunctions = label(m_functions, {}, int(theme::TextStyle::Secondary));
+        layout->addWidget(m_noFunctions);
+    }
+    m_noFunctions->setText(m_i18n.t(u"wiz.noneSelected"_s));
+    m_noFunctions->setVisible(rows.isEmpty());
+    while (m_functionRows.size() < rows.size()) {
+        auto *row = new SummaryFunctionRow(m_i18n, m_functions);
+        layout->addWidget(row);
+        m_functionRows.append(row);
+    }
+    for (qsizetype i = 0; i < m_functionRows.size(); ++i) {
+        SummaryFunctionRow *row = m_functionRows[i];
+        if (i < rows.size()) {
+            const FunctionRow &shown = rows[i];
+            row->show(shown.name, shown.pack, shown.mode, shown.amount);
+        }
+        row->setVisible(i < rows.size());
     }
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/i18n/formatting.h"
+#include "requests/catalog/catalogrecords.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtWidgets/QFrame>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -26,6 +30,7 @@ class ProgressBar;
 struct SummaryLine {
     QString label;
     QString value;
+    friend bool operator==(const SummaryLine &, const SummaryLine &) = default;
 };
 
 // The summary panel of a request flow, top to bottom: the vehicle lines the flow gives, the
@@ -60,6 +65,22 @@ private:
     WizardEngine &m_engine;
     I18nProvider &m_i18n;
     std::function<QList<SummaryLine>()> m_vehicleLines;
+    // What the rows show now: rows are rebuilt only when these change, since every tick and
+    // every price answer render the panel again.
+    struct FunctionRow {
+        QString name;
+        bool pack = false;
+        std::optional<WorkMode> mode;
+        std::optional<QString> amount;
+        friend bool operator==(const FunctionRow &, const FunctionRow &) = default;
+    };
+    // One row widget per shown function, kept and reused: a tick changes a row or two, and new
+    // widgets in a shown panel each cost a layout pass.
+    QList<class SummaryFunctionRow *> m_functionRows;
+    QLabel *m_noFunctions = nullptr;
+    std::optional<QList<SummaryLine>> m_shownVehicle;
+    std::optional<QList<FunctionRow>> m_shownFunctions;
+    std::optional<Language> m_shownLanguage;
     ui::LiveTexts *m_texts;
     QWidget *m_vehicle;
     QWidget *m_functions;

@@ -17,6 +17,7 @@
 #include "shell/ui/livetexts.h"
 #include "shell/ui/pageheader.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -92,7 +93,7 @@ WizardPage::WizardPage(ShellContext &context, WizardEngine &engine, WizardPageSe
     connect(m_files->dropArea(), &FileDropArea::removeRequested, this,
             [this](const QString &key) { m_engine.removeFile(key); });
     m_mainLayout->addWidget(m_files);
-    m_footer = new QLabel(m_main);
+    m_footer = new ui::WrapLabel(m_main);
     m_footer->setTextFormat(Qt::PlainText);
     m_footer->setWordWrap(true);
     theme::applyTextStyle(m_footer, theme::TextStyle::Caption);
@@ -106,6 +107,7 @@ WizardPage::WizardPage(ShellContext &context, WizardEngine &engine, WizardPageSe
     m_side->setFixedWidth(kSideWidth);
     // The panel's height changes with its content; the side column follows every new layout.
     m_summary->installEventFilter(this);
+    m_main->installEventFilter(this);
 
     m_columns->setSpacing(theme::kSpace5);
     m_columns->addWidget(m_main, 1);
@@ -147,9 +149,15 @@ void WizardPage::render()
     m_files->dropArea()->setEntries(m_engine.files());
     m_files->dropArea()->setDisabled(!idle);
 
-    m_footer->setText(footerText());
-    m_footer->setVisible(!m_footer->text().isEmpty());
-    followScroll();
+    // The date is formatted only when it or the language changed: this runs on every tick.
+    const QString generated = m_settings.generated ? m_settings.generated() : QString();
+    const QString footerKey = generated + u'|' + languageCode(i18n.language());
+    if (footerKey != m_footerKey) {
+        m_footerKey = footerKey;
+        m_footer->setText(footerText());
+        m_footer->setVisible(!m_footer->text().isEmpty());
+    }
+    // The summary follows the steps' height through the event filter once they are laid out.
 }
 
 QString WizardPage::footerText() const
@@ -227,7 +235,8 @@ void WizardPage::followScroll()
 
 bool WizardPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_summary && event->type() == QEvent::LayoutRequest)
+    if ((watched == m_summary && event->type() == QEvent::LayoutRequest)
+        || (watched == m_main && event->type() == QEvent::Resize))
         QMetaObject::invokeMethod(this, &WizardPage::followScroll, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

@@ -105,6 +105,7 @@ private:
     QLabel *m_footer;
     SummaryPanel *m_summary;
     QPointer<QScrollArea> m_scroll;
+    QString m_footerKey;
     bool m_twoColumns = true;
     bool m_arranged = false;
 };

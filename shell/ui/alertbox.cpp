@@ -4,6 +4,7 @@
 #include "shell/ui/icon.h"
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
@@ -55,7 +56,7 @@ QAccessibleInterface *alertBoxFactory(const QString &key, QObject *object)
 
 QLabel *wrappedLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new WrapLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -2,6 +2,7 @@
 
 #include "shell/ui/icon.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -55,8 +56,8 @@ QPixmap stepMark(int step, qreal dpr)
 CardHeader::CardHeader(const QString &title, const QString &subtitle, QWidget *parent)
     : QWidget(parent)
     , m_mark(new QLabel(this))
-    , m_title(new QLabel(this))
-    , m_subtitle(new QLabel(this))
+    , m_title(new WrapLabel(this))
+    , m_subtitle(new WrapLabel(this))
     , m_actions(new QHBoxLayout)
 {
     setObjectName(u"card-header"_s);

@@ -2,6 +2,7 @@
 
 #include "shell/ui/icon.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
@@ -39,8 +40,8 @@ EmptyState::EmptyState(const QString &title, const QString &text, const QString 
                        QWidget *parent)
     : QWidget(parent)
     , m_icon(new QLabel(this))
-    , m_title(new QLabel(this))
-    , m_text(new QLabel(this))
+    , m_title(new WrapLabel(this))
+    , m_text(new WrapLabel(this))
     , m_layout(new QVBoxLayout(this))
 {
     setObjectName(u"empty-state"_s);

@@ -1,6 +1,7 @@
 #include "shell/ui/pageheader.h"
 
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QBoxLayout>
@@ -14,7 +15,7 @@ namespace {
 
 QLabel *textLabel(QWidget *parent, theme::TextStyle style)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new WrapLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     theme::applyTextStyle(label, style);
