@@ -43,6 +43,7 @@ DevServer::DevServer(const Options &options, QObject *parent)
     , m_files(m_state)
     , m_catalog(m_state)
     , m_jobs(m_state)
+    , m_jobWork(m_state)
     , m_events(m_state)
     , m_control(m_state, m_faults)
 {
@@ -53,16 +54,24 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_immo.addRoutes(m_apiRouter);
     m_catalog.addRoutes(m_apiRouter);
     m_jobs.addRoutes(m_apiRouter);
+    m_jobWork.addRoutes(m_apiRouter);
     m_events.addRoutes(m_apiRouter);
     m_control.addRoutes(m_controlRouter);
     m_profile.addControlRoutes(m_controlRouter);
     m_catalog.addControlRoutes(m_controlRouter);
     m_jobs.addControlRoutes(m_controlRouter);
+    m_jobWork.addControlRoutes(m_controlRouter);
     m_events.addControlRoutes(m_controlRouter);
     m_hub.addControlRoutes(m_controlRouter);
 
     m_state.events().setAppendListener([this](qint64 accountId) { m_hub.notify(accountId); });
-    m_state.setResetListener([this] { m_hub.reset(); });
+    if (options.simulate)
+        m_simulator = std::make_unique<Simulator>(m_state, options.simulateStepMs);
+    m_state.setResetListener([this] {
+        m_hub.reset();
+        if (m_simulator)
+            m_simulator->reset();
+    });
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
         while (hasPendingWebSocketConnections())
             m_hub.adoptWebSocket(nextPendingWebSocketConnection().release());

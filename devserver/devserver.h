@@ -10,9 +10,11 @@
 #include "hub.h"
 #include "immoapi.h"
 #include "jobsapi.h"
+#include "jobworkapi.h"
 #include "profileapi.h"
 #include "router.h"
 #include "serverstate.h"
+#include "simulator.h"
 
 #include <QtHttpServer/QAbstractHttpServer>
 
@@ -67,10 +69,12 @@ private:
     ImmoApi m_immo;
     CatalogApi m_catalog;
     JobsApi m_jobs;
+    JobWorkApi m_jobWork;
     EventsApi m_events;
     DevControlApi m_control;
     Router m_apiRouter;
     Router m_controlRouter;
+    std::unique_ptr<Simulator> m_simulator; // with --simulate only
     std::optional<UpgradeRefusal> m_upgradeRefusal;
 };
 

@@ -95,8 +95,7 @@ Reply EventsApi::events(const Call &call)
 
 Reply EventsApi::unreadJobs(const Call &call)
 {
-    return Reply::json(
-        QJsonArray::fromStringList(m_state.events().unreadJobs(call.caller.account->id)));
+    return Reply::json(QJsonArray::fromStringList(m_state.unreadJobIds(call.caller.account->id)));
 }
 
 Reply EventsApi::markSeen(const Call &call)
@@ -106,6 +105,11 @@ Reply EventsApi::markSeen(const Call &call)
         return Reply::error(400, u"invalid_field"_s);
     const QString section = body->value(u"section"_s).toString();
     const std::optional<qint64> sequence = wholeNumber(body->value(u"sequence"_s));
+    // Ids that name no job are taken as they come (clients are tested with made-up ones), but
+    // another account's job does not exist for the caller.
+    const Job *job = m_state.jobs().find(call.params.at(0));
+    if (job && job->ownerId != call.caller.account->id)
+        return Reply::error(404, u"not_found"_s);
     if (!EventStore::isSection(section) || !sequence)
         return Reply::error(400, u"invalid_field"_s);
     m_state.events().markSeen(call.caller.account->id, call.params.at(0), section, *sequence);

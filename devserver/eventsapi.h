@@ -8,8 +8,9 @@ class ServerState;
 
 // The event stream, unread jobs and seen markers of the signed-in caller:
 //   GET  /api/events?after=N       -> {events, hasMore, reset}
-//   GET  /api/unread-jobs          -> ["jobId", ...]
-//   POST /api/jobs/{id}/seen       {section, sequence} -> 204
+//   GET  /api/unread-jobs          -> ["jobId", ...]: the ids set by hand, then the jobs with a
+//                                     section above its seen marker
+//   POST /api/jobs/{id}/seen       {section, sequence} -> 204; 404 for another account's job
 // and their control side under /_dev/ (no token):
 //   POST /_dev/events              {email, kind, jobId?, at?, ...} or a list -> 201 {sequences}
 //   POST /_dev/events/reset        {email} -> 204, the stream is forgotten (README.md)

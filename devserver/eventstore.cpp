@@ -23,6 +23,12 @@ QJsonObject EventStore::Page::toJson() const
     return {{u"events"_s, list}, {u"hasMore"_s, hasMore}, {u"reset"_s, reset}};
 }
 
+qint64 EventStore::lastSequence(qint64 accountId) const
+{
+    const auto it = m_streams.constFind(accountId);
+    return it == m_streams.cend() ? 0 : it->events.size();
+}
+
 QList<qint64> EventStore::append(qint64 accountId, const QList<NewEvent> &events)
 {
     Stream &stream = m_streams[accountId];

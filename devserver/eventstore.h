@@ -52,6 +52,9 @@ public:
     using AppendListener = std::function<void(qint64 accountId)>;
     void setAppendListener(AppendListener listener) { m_appendListener = std::move(listener); }
 
+    // The sequence of the account's latest event; 0 for an empty stream.
+    [[nodiscard]] qint64 lastSequence(qint64 accountId) const;
+
     // Appends in the given order and returns the sequences given to them.
     QList<qint64> append(qint64 accountId, const QList<NewEvent> &events);
 

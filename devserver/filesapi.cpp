@@ -62,8 +62,21 @@ Reply FilesApi::download(const Call &call)
 {
     const Account &caller = *call.caller.account;
     const FileStore::File *file = m_state.files().find(call.params.at(0));
-    if (!file || (file->ownerId != caller.id && !caller.admin))
+    if (!file)
         return Reply::error(404, u"not_found"_s);
+    if (file->ownerId != caller.id && !caller.admin) {
+        // The service's files (deliveries, the technician's attachments) reach the owner of
+        // their job; a delivery only once it is paid.
+        const Job *job = m_state.jobs().find(m_state.jobs().jobOfFile(file->id));
+        if (!job || job->ownerId != caller.id)
+            return Reply::error(404, u"not_found"_s);
+        for (const QJsonValue &value : job->files) {
+            const QJsonObject entry = value.toObject();
+            if (entry.value(u"id"_s).toString() == file->id
+                && !entry.value(u"downloadable"_s).toBool(true))
+                return Reply::error(402, u"payment_required"_s);
+        }
+    }
     const std::optional<QByteArray> bytes = m_state.files().read(file->id);
     if (!bytes)
         return Reply::error(404, u"not_found"_s);

@@ -9,8 +9,9 @@ class ServerState;
 // Uploads and downloads (both signed in):
 //   POST /api/files?kind=original|chat&name=...  raw bytes as the body -> 201 file reference
 //   GET  /api/files/{id}  the bytes, with Content-Length and X-Checksum-Sha256
-// A file can be downloaded by the account that uploaded it and by administrators; to anyone
-// else it does not exist.
+// A file can be downloaded by the account that uploaded it, by administrators, and by the owner
+// of the job it belongs to (the service's deliveries and the technician's attachments); a
+// delivery not yet paid answers 402 `payment_required`. To anyone else a file does not exist.
 class FilesApi final {
 public:
     static constexpr qint64 kMaxFileSize = 134217728;     // 128 MiB

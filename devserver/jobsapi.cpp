@@ -259,6 +259,10 @@ Reply JobsApi::create(const Call &call)
     Job job = jobOf(account, submission, eventKind, m_state.now());
     job.idempotencyKey = key;
     const Job &created = m_state.createJob(std::move(job), eventKind);
+    // The customer knows what they just sent: the new job is not an unread update for them.
+    m_state.events().markSeen(account.id, created.id, u"Details"_s,
+                              created.unread.value(u"Details"_s));
+    m_state.customerActed(created.id, u"submitted"_s);
     return Reply::json(created.toJson(account.balanceUnits), 201);
 }
 

@@ -61,7 +61,22 @@ QJsonObject Job::toJson(qint64 balanceUnits) const
     };
     if (price)
         json.insert(u"price"_s, *price);
+    if (unlockedAt.isValid())
+        json.insert(u"unlockedAt"_s, timestamp(unlockedAt));
+    if (!deliveryNotes.isEmpty())
+        json.insert(u"deliveryNotes"_s, deliveryNotes);
     return json;
+}
+
+QStringList Job::openCaseKinds() const
+{
+    QStringList kinds;
+    for (const QJsonValue &value : cases) {
+        const QJsonObject jobCase = value.toObject();
+        if (jobCase.value(u"state"_s).toString() == u"pending"_s)
+            kinds.append(jobCase.value(u"kind"_s).toString());
+    }
+    return kinds;
 }
 
 Job &JobStore::add(Job job, const QDateTime &now)
@@ -73,6 +88,8 @@ Job &JobStore::add(Job job, const QDateTime &now)
         u"ORV-%1-%2"_s.arg(now.toUTC().date().year()).arg(++m_lastNumber, 5, 10, QLatin1Char('0'));
     m_byKey.insert(keyOf(job.ownerId, job.idempotencyKey), job.id);
     m_order.append(job.id);
+    for (const QJsonValue &file : job.files)
+        linkFile(file.toObject().value(u"id"_s).toString(), job.id);
     const QString id = job.id;
     return m_jobs.emplace(id, std::move(job)).first->second;
 }
@@ -102,7 +119,19 @@ void JobStore::clear()
     m_jobs.clear();
     m_order.clear();
     m_byKey.clear();
+    m_fileJobs.clear();
     m_lastNumber = 0;
+}
+
+void JobStore::linkFile(const QString &fileId, const QString &jobId)
+{
+    if (!fileId.isEmpty() && !m_fileJobs.contains(fileId))
+        m_fileJobs.insert(fileId, jobId);
+}
+
+QString JobStore::jobOfFile(const QString &fileId) const
+{
+    return m_fileJobs.value(fileId);
 }
 
 } // namespace orvdev

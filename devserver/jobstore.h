@@ -41,9 +41,16 @@ struct Job {
     QStringList actions;
     QJsonArray cases;
     QString deliveryState = QStringLiteral("none");
+    QDateTime unlockedAt;         // invalid until the delivery is paid
+    QString deliveryNotes;        // empty: none
     QJsonArray files;             // job files
     QJsonArray messages;          // chat and timeline, oldest first
     QMap<QString, qint64> unread; // section -> sequence of its latest event
+    // Idempotency keys of the owner's chat messages -> the id of the message each one posted.
+    QHash<QString, QString> messageKeys;
+
+    // The kinds of the cases still pending.
+    [[nodiscard]] QStringList openCaseKinds() const;
 
     // The job record; the wallet balance is the owner's at the time of reading.
     [[nodiscard]] QJsonObject toJson(qint64 balanceUnits) const;
@@ -60,10 +67,17 @@ public:
     [[nodiscard]] QList<const Job *> all() const;
     void clear();
 
+    // Which job a stored file belongs to (an original, a chat attachment or a delivery), so that
+    // the job's owner may download it and nobody attaches it twice. add() links the files a job
+    // starts with; a file keeps the first job it was linked to.
+    void linkFile(const QString &fileId, const QString &jobId);
+    [[nodiscard]] QString jobOfFile(const QString &fileId) const;
+
 private:
     std::map<QString, Job> m_jobs;
     QList<QString> m_order;
-    QHash<QString, QString> m_byKey; // owner id + "\n" + key -> job id
+    QHash<QString, QString> m_byKey;    // owner id + "\n" + key -> job id
+    QHash<QString, QString> m_fileJobs; // file id -> job id
     qint64 m_lastNumber = 0;
 };
 

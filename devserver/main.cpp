@@ -4,7 +4,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtNetwork/QHostAddress>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,7 +44,8 @@ int main(int argc, char *argv[])
                                         u"demo|test"_s, u"demo"_s);
     const QCommandLineOption simulateOption(
         u"simulate"_s,
-        u"Let a simulated technician move jobs along (accepted; nothing moves them yet)."_s);
+        u"--simulate[=SECONDS]: a simulated technician moves every new request one step each\n"
+        "SECONDS (default 5, fractions allowed) until it is delivered, and answers chat."_s);
     const QCommandLineOption lifetimeOption(
         u"token-lifetime"_s, u"Lifetime of access tokens in seconds (default 900)."_s, u"S"_s,
         u"900"_s);
@@ -59,7 +63,20 @@ int main(int argc, char *argv[])
         u"90000"_s);
     parser.addOptions({portOption, seedOption, simulateOption, lifetimeOption, keepAliveOption,
                        hubTimeoutOption, pollOption});
-    parser.process(app);
+    // `--simulate` takes an optional value, which QCommandLineParser cannot express: the value
+    // is taken off here and the bare flag handed on.
+    QStringList arguments = app.arguments();
+    std::optional<double> secondsPerStep;
+    for (QString &argument : arguments) {
+        if (argument.startsWith(u"--simulate="_s)) {
+            bool valid = false;
+            secondsPerStep = argument.mid(int(std::strlen("--simulate="))).toDouble(&valid);
+            if (!valid || !(*secondsPerStep >= 0.01 && *secondsPerStep <= 3600))
+                fail(u"--simulate=SECONDS needs a number of seconds from 0.01 to 3600"_s);
+            argument = u"--simulate"_s;
+        }
+    }
+    parser.process(arguments);
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
@@ -88,6 +105,7 @@ int main(int argc, char *argv[])
     options.seed = seed == u"test"_s ? orvdev::SeedKind::Test : orvdev::SeedKind::Demo;
     options.tokenLifetimeSeconds = lifetime;
     options.simulate = parser.isSet(simulateOption);
+    options.simulateStepMs = int(std::lround(secondsPerStep.value_or(5.0) * 1000));
     options.hubKeepAliveMs = keepAliveMs;
     options.hubTimeoutMs = hubTimeoutMs;
     options.hubPollMs = pollMs;

@@ -60,6 +60,32 @@ void ServerState::announce(const QString &kind, const QList<qint64> &accountIds)
         m_events.append(id, {{kind, QString(), now(), {}}});
 }
 
+QStringList ServerState::unreadJobIds(qint64 accountId) const
+{
+    QStringList ids = m_events.unreadJobs(accountId);
+    for (const Job *job : m_jobs.all()) {
+        if (job->ownerId == accountId && !ids.contains(job->id) && isUnread(*job))
+            ids.append(job->id);
+    }
+    return ids;
+}
+
+bool ServerState::isUnread(const Job &job) const
+{
+    const QMap<QString, qint64> seen = m_events.seen(job.ownerId).value(job.id);
+    for (auto it = job.unread.cbegin(); it != job.unread.cend(); ++it) {
+        if (it.value() > seen.value(it.key(), 0))
+            return true;
+    }
+    return false;
+}
+
+void ServerState::customerActed(const QString &jobId, const QString &what) const
+{
+    if (m_customerListener)
+        m_customerListener(jobId, what);
+}
+
 Job &ServerState::createJob(Job job, const QString &eventKind)
 {
     Job &stored = m_jobs.add(std::move(job), now());

@@ -22,6 +22,7 @@ struct Options {
     SeedKind seed = SeedKind::Demo;
     qint64 tokenLifetimeSeconds = 900;
     bool simulate = false;
+    int simulateStepMs = 5000; // how long the simulated technician takes for each step
     int hubKeepAliveMs = 15000;
     int hubTimeoutMs = 30000;
     int hubPollMs = 90000;
@@ -66,6 +67,22 @@ public:
     // account when none are named.
     void announce(const QString &kind, const QList<qint64> &accountIds = {});
 
+    // The jobs of the account with unread updates: first the ids set through the control API
+    // (PUT /_dev/unread-jobs, kept as given), then every job of the account with a section whose
+    // sequence is above the account's seen marker for it, oldest first.
+    [[nodiscard]] QStringList unreadJobIds(qint64 accountId) const;
+    // Whether a section of the job holds an event its owner has not marked seen.
+    [[nodiscard]] bool isUnread(const Job &job) const;
+
+    // Told when a customer submits a request (`submitted`) or posts a chat message (`message`),
+    // for the simulated technician.
+    using CustomerListener = std::function<void(const QString &jobId, const QString &what)>;
+    void setCustomerListener(CustomerListener listener)
+    {
+        m_customerListener = std::move(listener);
+    }
+    void customerActed(const QString &jobId, const QString &what) const;
+
     // Stores a new job and appends its first event (`received` or `catalog-accepted`), which
     // opens the job's Details section.
     Job &createJob(Job job, const QString &eventKind);
@@ -92,6 +109,7 @@ private:
     ClientSettings m_settings;
     QByteArray m_quoteKey;
     std::function<void()> m_resetListener;
+    CustomerListener m_customerListener;
 };
 
 } // namespace orvdev

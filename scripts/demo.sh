@@ -17,7 +17,7 @@ fi
 # the next; ORV_DEMO_PORT picks another one when this one is taken.
 demo_port=${ORV_DEMO_PORT:-47800}
 log=$(mktemp)
-"$server" --port "$demo_port" --seed demo --simulate >"$log" 2>&1 &
+"$server" --port "$demo_port" --seed demo --simulate=4 >"$log" 2>&1 &
 server_pid=$!
 trap 'kill $server_pid 2>/dev/null || true; rm -f "$log"' EXIT
 for _ in $(seq 100); do
