@@ -57,7 +57,7 @@ QStringList jobActions(const QString &operational, const QString &quoteState,
 
 QString sectionOfEvent(const QString &kind)
 {
-    if (kind == u"message"_s || kind == u"message-read"_s)
+    if (kind == u"message"_s)
         return u"Chat"_s;
     if (kind.startsWith(u"quote"_s) || kind == u"accept-quote"_s || kind == u"reject-quote"_s)
         return u"Quote"_s;

@@ -398,8 +398,9 @@ bool JobWork::readCustomerMessages(Job &job)
     if (!changed)
         return false;
     job.messages = messages;
-    // A read receipt is news for the open conversation, not an unread update of the job.
-    record(job, u"message-read"_s, false, false);
+    // A read receipt is no event of its own: a notice per read would only be noise. The newer
+    // version reaches the customer with the job's next fetch (the technician's reply, usually).
+    ++job.version;
     return true;
 }
 

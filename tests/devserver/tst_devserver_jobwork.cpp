@@ -571,13 +571,14 @@ private Q_SLOTS:
                      .code(),
                  u"invalid_field"_s);
 
+        // Reading raises no event (no notice per read); the record carries the receipt.
+        const qsizetype count = events().size();
         const HttpResult read = m_client->post(u"/_dev/jobs/%1/read"_s.arg(id), {});
         QCOMPARE(read.status, 200);
         record = read.object();
         QCOMPARE(chat(record).first().toObject().value("readByOther"_L1).toBool(), true);
-        QCOMPARE(events().last().toObject().value("kind"_L1).toString(), u"message-read"_s);
-        // Nothing left to read: no event.
-        const qsizetype count = events().size();
+        QCOMPARE(events().size(), count);
+        // Nothing left to read: nothing changes.
         QCOMPARE(m_client->post(u"/_dev/jobs/%1/read"_s.arg(id), {}).status, 200);
         QCOMPARE(events().size(), count);
         QCOMPARE(job(id).value("version"_L1), record.value("version"_L1));
