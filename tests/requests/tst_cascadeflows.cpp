@@ -319,9 +319,11 @@ private Q_SLOTS:
         QVERIFY(!flow.engine().vehicleComplete());
     }
 
+    void heavySubmitsAQuoteRequest_data() { submitsToTheServer_data(); }
     void heavySubmitsAQuoteRequest()
     {
-        Flow flow(m_server, u"it"_s, {1360, 900}, DraftFlow::Heavy);
+        QFETCH(QString, lang);
+        Flow flow(m_server, lang, {1360, 900}, DraftFlow::Heavy);
         QVERIFY(flow.ready());
         CascadeVehicleStep *step = flow.page->vehicleStep();
         QTest::mouseClick(step->manualSwitch(), Qt::LeftButton);
@@ -337,7 +339,10 @@ private Q_SLOTS:
         const QString key = flow.engine().draft().key;
         ui::Button *submit = flow.page->page()->summary()->submitButton();
         QTRY_VERIFY(submit->isEnabled());
-        shoot(flow.window, flow.page, u"heavy/manual-it-wide"_s);
+        // No price in a quote request: the summary says a quote follows, in the user's language.
+        QVERIFY(flow.page->page()->summary()->shownTexts().contains(
+            flow.services.i18n.t(u"wiz.quoteNotice"_s)));
+        shoot(flow.window, flow.page, u"heavy/manual-"_s + lang + u"-wide"_s);
         QTest::mouseClick(submit, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(flow.services.navigation.current().path.startsWith(u"/jobs/"_s),
                                  15000);
