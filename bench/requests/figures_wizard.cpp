@@ -129,7 +129,7 @@ int main(int argc, char *argv[])
     }
 
     // --- Opening the screen, data cached --------------------------------------------------
-    std::vector<double> open, openHeavy, openImmo, placeholder;
+    std::vector<double> open, openHeavy, openImmo, placeholder, complete;
     QWidget window;
     window.resize(1360, 900);
     window.show();
@@ -146,6 +146,10 @@ int main(int argc, char *argv[])
             return -1;
         page->repaint();
         const double ms = msSince(timer);
+        // The steps below the first screen are built one event-loop turn after the first paint.
+        waitFor([page] { return page->page()->lowerStepsBuilt(); });
+        page->repaint();
+        complete.push_back(msSince(timer));
         delete page;
         return ms;
     };
@@ -162,6 +166,10 @@ int main(int argc, char *argv[])
             return -1;
         page->repaint();
         const double ms = msSince(timer);
+        // The steps below the first screen are built one event-loop turn after the first paint.
+        waitFor([page] { return page->page()->lowerStepsBuilt(); });
+        page->repaint();
+        complete.push_back(msSince(timer));
         delete page;
         return ms;
     };
@@ -315,6 +323,8 @@ int main(int argc, char *argv[])
     std::printf("  open /immo, data cached: %.1f ms, placeholder screen %.1f ms, ratio %.2f "
                 "(target <= 4)\n",
                 median(openImmo), median(placeholder), median(openImmo) / median(placeholder));
+    std::printf("  (any request screen with its lower steps built and painted: %.1f ms)\n",
+                median(complete));
     std::printf("  one priced tick to painted total: %.1f ms, bare POST /price %.1f ms, ratio %.2f "
                 "(target <= 1.5)\n",
                 median(tick), median(bare), median(tick) / median(bare));

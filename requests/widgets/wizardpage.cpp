@@ -19,6 +19,7 @@
 #include "shell/ui/theme.h"
 #include "shell/ui/wraplabel.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -84,15 +85,6 @@ WizardPage::WizardPage(ShellContext &context, WizardEngine &engine, WizardPageSe
     m_functions = new FunctionsPanel(engine, i18n, m_functionsCard->content());
     m_functionsCard->contentLayout()->addWidget(m_functions);
     m_mainLayout->addWidget(m_functionsCard);
-    m_details = new DetailsStep(context, engine.flow(), m_main);
-    connect(m_details, &DetailsStep::detailsEdited, this,
-            [this](const QJsonObject &fields) { m_engine.setDetails(fields); });
-    m_mainLayout->addWidget(m_details);
-    m_files = new FilesStep(context, m_main);
-    connect(m_files->dropArea(), &FileDropArea::filesChosen, this, &WizardPage::addFiles);
-    connect(m_files->dropArea(), &FileDropArea::removeRequested, this,
-            [this](const QString &key) { m_engine.removeFile(key); });
-    m_mainLayout->addWidget(m_files);
     m_footer = new ui::WrapLabel(m_main);
     m_footer->setTextFormat(Qt::PlainText);
     m_footer->setWordWrap(true);
@@ -140,14 +132,7 @@ void WizardPage::render()
         i18n.t(m_engine.immediate() ? u"wiz.functionsHint"_s : u"wiz.functionsQuoteHint"_s));
     m_functionsCard->setLocked(!m_engine.vehicleComplete(), i18n.t(u"wiz.functionsLocked"_s));
 
-    if (m_details->details() != m_engine.draft().details)
-        m_details->setDetails(m_engine.draft().details);
-    const QStringList required = m_engine.required();
-    m_details->setRequired(QSet<QString>(required.cbegin(), required.cend()));
-    m_details->setItems(m_engine.catalog() ? m_engine.catalog()->items : QList<CatalogItem>());
-
-    m_files->dropArea()->setEntries(m_engine.files());
-    m_files->dropArea()->setDisabled(!idle);
+    renderLowerSteps();
 
     // The date is formatted only when it or the language changed: this runs on every tick.
     const QString generated = m_settings.generated ? m_settings.generated() : QString();
@@ -158,6 +143,50 @@ void WizardPage::render()
         m_footer->setVisible(!m_footer->text().isEmpty());
     }
     // The summary follows the steps' height through the event filter once they are laid out.
+}
+
+void WizardPage::renderLowerSteps()
+{
+    if (!m_details)
+        return;
+    if (m_details->details() != m_engine.draft().details)
+        m_details->setDetails(m_engine.draft().details);
+    const QStringList required = m_engine.required();
+    m_details->setRequired(QSet<QString>(required.cbegin(), required.cend()));
+    m_details->setItems(m_engine.catalog() ? m_engine.catalog()->items : QList<CatalogItem>());
+
+    m_files->dropArea()->setEntries(m_engine.files());
+    m_files->dropArea()->setDisabled(m_engine.phase() != WizardPhase::Idle);
+}
+
+void WizardPage::buildLowerSteps()
+{
+    if (m_details)
+        return;
+    // Right after the functions step, so they stay above the summary on narrow windows.
+    const int at = m_mainLayout->indexOf(m_functionsCard) + 1;
+    m_details = new DetailsStep(m_context, m_engine.flow(), m_main);
+    connect(m_details, &DetailsStep::detailsEdited, this,
+            [this](const QJsonObject &fields) { m_engine.setDetails(fields); });
+    m_mainLayout->insertWidget(at, m_details);
+    m_files = new FilesStep(m_context, m_main);
+    connect(m_files->dropArea(), &FileDropArea::filesChosen, this, &WizardPage::addFiles);
+    connect(m_files->dropArea(), &FileDropArea::removeRequested, this,
+            [this](const QString &key) { m_engine.removeFile(key); });
+    m_mainLayout->insertWidget(at + 1, m_files);
+    renderLowerSteps();
+}
+
+DetailsStep *WizardPage::details()
+{
+    buildLowerSteps();
+    return m_details;
+}
+
+FilesStep *WizardPage::files()
+{
+    buildLowerSteps();
+    return m_files;
 }
 
 QString WizardPage::footerText() const
@@ -251,6 +280,9 @@ void WizardPage::resizeEvent(QResizeEvent *event)
 void WizardPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Posted events (the first paint among them) are handled before a zero timer fires.
+    if (!m_details)
+        QTimer::singleShot(0, this, &WizardPage::buildLowerSteps);
     if (!m_scroll) {
         for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(up)) {

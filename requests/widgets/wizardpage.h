@@ -66,8 +66,11 @@ public:
     [[nodiscard]] StepIndicatorView *stepIndicator() const { return m_indicator; }
     [[nodiscard]] FunctionsPanel *functions() const { return m_functions; }
     [[nodiscard]] StepCard *functionsCard() const { return m_functionsCard; }
-    [[nodiscard]] DetailsStep *details() const { return m_details; }
-    [[nodiscard]] FilesStep *files() const { return m_files; }
+    // The details and files steps lie below the first screen; they are built right after the
+    // page is first painted, or when asked for.
+    [[nodiscard]] DetailsStep *details();
+    [[nodiscard]] FilesStep *files();
+    [[nodiscard]] bool lowerStepsBuilt() const { return m_details != nullptr; }
     [[nodiscard]] SummaryPanel *summary() const { return m_summary; }
     [[nodiscard]] bool isTwoColumns() const { return m_twoColumns; }
     [[nodiscard]] QString footerText() const;
@@ -81,6 +84,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildLowerSteps();
+    void renderLowerSteps();
     void render();
     void arrange();
     void followScroll();
@@ -100,8 +105,8 @@ private:
     QWidget *m_side;
     StepCard *m_functionsCard;
     FunctionsPanel *m_functions;
-    DetailsStep *m_details;
-    FilesStep *m_files;
+    DetailsStep *m_details = nullptr;
+    FilesStep *m_files = nullptr;
     QLabel *m_footer;
     SummaryPanel *m_summary;
     QPointer<QScrollArea> m_scroll;
