@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 kSize = 128LL * 1024 * 1024;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 qint64 residentKiB()
 {

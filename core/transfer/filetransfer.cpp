@@ -307,9 +307,14 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
             cut();
             return;
         }
-        const QByteArray piece = reply->readAll();
-        hasher.add(piece);
-        bytes.append(piece);
+        // Read straight into the file's buffer (reserved at the announced size) and hash it
+        // there: each piece is copied once.
+        const qint64 available = reply->bytesAvailable();
+        const qsizetype at = bytes.size();
+        bytes.resize(at + available);
+        const qint64 got = reply->read(bytes.data() + at, available);
+        bytes.resize(at + std::max<qint64>(0, got));
+        hasher.add(bytes.constData() + at, std::max<qint64>(0, got));
         if (progress)
             progress(expectedSize > 0 ? std::min(1.0, double(bytes.size()) / double(expectedSize))
                                       : 0.0);

@@ -19,7 +19,13 @@ StreamHasher::~StreamHasher() = default;
 
 void StreamHasher::add(const QByteArray &piece)
 {
-    EVP_DigestUpdate(m_context->md, piece.constData(), static_cast<size_t>(piece.size()));
+    add(piece.constData(), piece.size());
+}
+
+void StreamHasher::add(const char *data, qint64 size)
+{
+    if (size > 0)
+        EVP_DigestUpdate(m_context->md, data, static_cast<size_t>(size));
 }
 
 QByteArray StreamHasher::finishHex()

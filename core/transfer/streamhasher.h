@@ -19,6 +19,7 @@ public:
     StreamHasher &operator=(const StreamHasher &) = delete;
 
     void add(const QByteArray &piece);
+    void add(const char *data, qint64 size);
     // The digest as 64 lower-case hexadecimal digits; call once, after the last piece.
     [[nodiscard]] QByteArray finishHex();
 
