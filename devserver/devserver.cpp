@@ -43,6 +43,7 @@ DevServer::DevServer(const Options &options, QObject *parent)
     , m_files(m_state)
     , m_catalog(m_state)
     , m_jobs(m_state)
+    , m_jobList(m_state)
     , m_events(m_state)
     , m_control(m_state, m_faults)
 {
@@ -53,11 +54,13 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_immo.addRoutes(m_apiRouter);
     m_catalog.addRoutes(m_apiRouter);
     m_jobs.addRoutes(m_apiRouter);
+    m_jobList.addRoutes(m_apiRouter);
     m_events.addRoutes(m_apiRouter);
     m_control.addRoutes(m_controlRouter);
     m_profile.addControlRoutes(m_controlRouter);
     m_catalog.addControlRoutes(m_controlRouter);
     m_jobs.addControlRoutes(m_controlRouter);
+    m_jobList.addControlRoutes(m_controlRouter);
     m_events.addControlRoutes(m_controlRouter);
     m_hub.addControlRoutes(m_controlRouter);
 

@@ -9,6 +9,7 @@
 #include "filesapi.h"
 #include "hub.h"
 #include "immoapi.h"
+#include "joblistapi.h"
 #include "jobsapi.h"
 #include "profileapi.h"
 #include "router.h"
@@ -67,6 +68,7 @@ private:
     ImmoApi m_immo;
     CatalogApi m_catalog;
     JobsApi m_jobs;
+    JobListApi m_jobList;
     EventsApi m_events;
     DevControlApi m_control;
     Router m_apiRouter;
