@@ -24,6 +24,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -83,7 +84,8 @@ QStringList unnamedControls(QWidget *top)
             continue;
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
         if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << widget->metaObject()->className() + u"#"_s + widget->objectName();
+            unnamed << QString::fromLatin1(widget->metaObject()->className()) + u"#"_s
+                           + widget->objectName();
     }
     return unnamed;
 }
