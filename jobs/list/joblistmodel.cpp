@@ -198,7 +198,7 @@ void JobListModel::retranslate()
         {m_i18n.t(u"jobs.vehicle"_s), ui::ListColumn::Content::Cell, 0, 0},
         {m_i18n.t(u"jobs.plate"_s), ui::ListColumn::Content::Cell, 1, 110},
         {m_i18n.t(u"jobs.status"_s), ui::ListColumn::Content::Badge, 0, 200},
-        {m_i18n.t(u"jobs.submitted"_s), ui::ListColumn::Content::Cell, 2, 140},
+        {m_i18n.t(u"jobs.submitted"_s), ui::ListColumn::Content::Cell, 2, 156},
         {m_i18n.t(u"jobs.activity"_s), ui::ListColumn::Content::Meta, 0, 130},
     });
     fillRows();

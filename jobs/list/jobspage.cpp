@@ -199,8 +199,12 @@ QWidget *JobsPage::buildFilterCard()
     switchRow->setSpacing(theme::kSpace4);
     m_openOnly = new ui::Toggle({}, {}, card);
     m_openOnly->setObjectName(u"jobs-open-only"_s);
-    m_texts->bind(m_openOnly, u"label"_s,
-                  [this] { m_openOnly->setLabel(m_context.i18n.t(u"jobs.openOnly"_s)); });
+    m_texts->bind(m_openOnly, u"label"_s, [this] {
+        m_openOnly->setLabel(m_context.i18n.t(u"jobs.openOnly"_s));
+        // One line: the label is short, and the switch measures it a little
+        // narrower than it paints.
+        m_openOnly->setMinimumWidth(m_openOnly->sizeHint().width() + theme::kSpace2);
+    });
     switchRow->addWidget(m_openOnly, 0);
     switchRow->addStretch(1);
     m_countRow = new QWidget(card);
