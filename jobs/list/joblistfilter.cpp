@@ -49,26 +49,51 @@ bool JobListFilter::sameServerPart(const JobListFilter &other) const
     return plate == other.plate && from == other.from && to == other.to;
 }
 
-QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)
+void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
 {
-    QList<JobSummary> rows;
-    QHash<QString, qsizetype> at;
-    for (const QList<JobSummary> &page : pages) {
-        for (const JobSummary &row : page) {
-            const auto found = at.constFind(row.id);
-            if (found == at.cend()) {
-                at.insert(row.id, rows.size());
-                rows.append(row);
-            } else if (row.version > rows[*found].version) {
-                rows[*found] = row;
-            }
+    // The copy of each job the page offers: the first, unless a later one is newer.
+    QHash<QString, qsizetype> offered;
+    offered.reserve(page.size());
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const auto found = offered.find(page[i].id);
+        if (found == offered.end())
+            offered.insert(page[i].id, i);
+        else if (page[i].version > page[*found].version)
+            *found = i;
+    }
+    for (JobSummary &row : rows) {
+        const auto found = offered.find(row.id);
+        if (found == offered.end())
+            continue;
+        if (page[*found].version > row.version)
+            row = page[*found];
+        offered.erase(found);
+    }
+    rows.reserve(rows.size() + offered.size());
+    for (qsizetype i = 0; i < page.size() && !offered.isEmpty(); ++i) {
+        const auto found = offered.find(page[i].id);
+        if (found != offered.end() && *found == i) {
+            rows.append(page[i]);
+            offered.erase(found);
         }
     }
+}
+
+void sortRows(QList<JobSummary> &rows)
+{
     std::sort(rows.begin(), rows.end(), [](const JobSummary &a, const JobSummary &b) {
         if (a.lastActivity != b.lastActivity)
             return a.lastActivity > b.lastActivity;
         return a.id > b.id;
     });
+}
+
+QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)
+{
+    QList<JobSummary> rows;
+    for (const QList<JobSummary> &page : pages)
+        mergePage(rows, page);
+    sortRows(rows);
     return rows;
 }
 

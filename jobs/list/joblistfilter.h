@@ -44,6 +44,10 @@ struct JobListPages {
 // the larger `version` (the first met on equal versions), newest `lastActivity` first (compared
 // as text, which is chronological for the server's timestamps), then the larger id as text.
 [[nodiscard]] QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages);
+// The steps of mergePages, for adding one more page to rows merged before: the page's jobs join
+// `rows` (replacing a copy only with a larger version), unordered; then the display order.
+void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page);
+void sortRows(QList<JobSummary> &rows);
 
 // Whether a row passes the client-side part of the filter. A row is unread when its flag says so
 // or the live unread set holds its id.

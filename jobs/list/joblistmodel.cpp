@@ -121,21 +121,45 @@ void JobListModel::onPages()
     // The handle reports every turn of a read; the rows are merged again only for new pages.
     const JobListPages pages = held();
     const void *identity = pages.pages.constData();
-    if (identity != m_mergedFrom || pages.pages.size() != m_mergedPages) {
-        m_mergedFrom = identity;
-        m_mergedPages = pages.pages.size();
+    if (identity == m_mergedFrom && pages.pages.size() == m_mergedPages) {
+        // Only the state of a read changed: the rows stay, unless the placeholders come or go.
+        ui::ListModel &model = m_form == Form::Table ? *m_table : *m_list;
+        if (model.isPlaceholder() != isLoadingFirstPage())
+            fillRows();
+        Q_EMIT changed();
+        return;
+    }
+    // A page added after those merged (Show older jobs) joins them; anything else (a refresh,
+    // another filter) is merged from the start.
+    bool extends = m_mergedPages >= 0 && pages.pages.size() > m_mergedPages;
+    for (qsizetype i = 0; extends && i < m_mergedPages; ++i)
+        extends = pages.pages.at(i).constData() == m_mergedSource.at(i).constData();
+    if (extends) {
+        // Nothing else may share the rows while they change, or they would be copied whole.
+        m_shown = {};
+        for (qsizetype i = m_mergedPages; i < pages.pages.size(); ++i)
+            mergePage(m_merged, pages.pages.at(i));
+        sortRows(m_merged);
+    } else {
         m_merged = mergePages(pages.pages);
     }
+    m_mergedSource = pages.pages;
+    m_mergedFrom = identity;
+    m_mergedPages = pages.pages.size();
     applyFilter();
 }
 
 void JobListModel::applyFilter()
 {
-    const QSet<QString> unread = m_live.unreadJobs();
-    m_shown.clear();
-    for (const JobSummary &row : std::as_const(m_merged)) {
-        if (passesFilter(row, m_filter, unread))
-            m_shown.append(row);
+    if (!m_filter.open && !m_filter.unread) {
+        m_shown = m_merged;
+    } else {
+        const QSet<QString> unread = m_live.unreadJobs();
+        m_shown.clear();
+        for (const JobSummary &row : std::as_const(m_merged)) {
+            if (passesFilter(row, m_filter, unread))
+                m_shown.append(row);
+        }
     }
     fillRows();
     Q_EMIT changed();
@@ -158,11 +182,24 @@ void JobListModel::fillRows()
     const QString dash = u"—"_s;
     QList<ui::ListRow> rows;
     rows.reserve(m_shown.size());
+    // Rows already made for this form and language are taken again while their job is
+    // unchanged: each new page then formats only its own rows.
+    QHash<QString, MadeRow> made;
+    made.reserve(m_shown.size());
     for (const JobSummary &job : std::as_const(m_shown)) {
+        const bool marked = isUnread(job, unread);
+        if (const auto found = m_made.constFind(job.id);
+            found != m_made.cend() && found->version == job.version
+            && found->lastActivity == job.lastActivity && found->row.unread == marked
+            && found->label == job.label) {
+            rows.append(found->row);
+            made.insert(job.id, *found);
+            continue;
+        }
         ui::ListRow row;
         row.id = job.id;
         row.title = job.reference;
-        row.unread = isUnread(job, unread);
+        row.unread = marked;
         row.badge = m_i18n.state(job.label);
         row.badgeTone = labelTone(job.label);
         const QString title = vehicleTitle(job.vehicle);
@@ -182,14 +219,16 @@ void JobListModel::fillRows()
             spoken.prepend(model.unreadLabel());
         spoken.removeAll(QString());
         row.accessibleName = spoken.join(u", "_s);
+        made.insert(job.id, {job.version, job.lastActivity, job.label, row});
         rows.append(std::move(row));
     }
-    if (model.isPlaceholder() || model.rows() != rows)
-        model.setRows(std::move(rows));
+    m_made = std::move(made);
+    model.setRows(std::move(rows));
 }
 
 void JobListModel::retranslate()
 {
+    m_made.clear();
     const QString unread = m_i18n.t(u"jobs.unread"_s);
     m_table->setUnreadLabel(unread);
     m_list->setUnreadLabel(unread);
@@ -209,6 +248,7 @@ void JobListModel::setForm(Form form)
     if (form == m_form)
         return;
     m_form = form;
+    m_made.clear();
     fillRows();
     Q_EMIT changed();
 }

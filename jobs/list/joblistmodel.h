@@ -3,6 +3,9 @@
 #include "core/i18n/errorinfo.h"
 #include "jobs/list/joblistfilter.h"
 
+#include "shell/ui/listrow.h"
+
+#include <QtCore/QHash>
 #include <QtCore/QJsonValue>
 #include <QtCore/QObject>
 
@@ -152,8 +155,17 @@ private:
     QList<JobSummary> m_merged;
     // The pages m_merged was made from (their shared data), to merge only new ones.
     const void *m_mergedFrom = nullptr;
+    QList<QList<JobSummary>> m_mergedSource;
     qsizetype m_mergedPages = -1;
     QList<JobSummary> m_shown;
+    // The rows of the list kit made for the jobs shown, by job id.
+    struct MadeRow {
+        qint64 version;
+        QString lastActivity;
+        QString label;
+        ui::ListRow row;
+    };
+    QHash<QString, MadeRow> m_made;
     bool m_loadingMore = false;
     bool m_loadMoreFailed = false;
     Form m_form = Form::Table;
