@@ -69,7 +69,6 @@ void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
             row = page[*found];
         offered.erase(found);
     }
-    rows.reserve(rows.size() + offered.size());
     for (qsizetype i = 0; i < page.size() && !offered.isEmpty(); ++i) {
         const auto found = offered.find(page[i].id);
         if (found != offered.end() && *found == i) {
