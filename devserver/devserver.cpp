@@ -44,6 +44,7 @@ DevServer::DevServer(const Options &options, QObject *parent)
     , m_catalog(m_state)
     , m_jobs(m_state)
     , m_jobWork(m_state)
+    , m_jobList(m_state)
     , m_events(m_state)
     , m_control(m_state, m_faults)
 {
@@ -55,12 +56,14 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_catalog.addRoutes(m_apiRouter);
     m_jobs.addRoutes(m_apiRouter);
     m_jobWork.addRoutes(m_apiRouter);
+    m_jobList.addRoutes(m_apiRouter);
     m_events.addRoutes(m_apiRouter);
     m_control.addRoutes(m_controlRouter);
     m_profile.addControlRoutes(m_controlRouter);
     m_catalog.addControlRoutes(m_controlRouter);
     m_jobs.addControlRoutes(m_controlRouter);
     m_jobWork.addControlRoutes(m_controlRouter);
+    m_jobList.addControlRoutes(m_controlRouter);
     m_events.addControlRoutes(m_controlRouter);
     m_hub.addControlRoutes(m_controlRouter);
 

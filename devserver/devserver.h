@@ -9,6 +9,7 @@
 #include "filesapi.h"
 #include "hub.h"
 #include "immoapi.h"
+#include "joblistapi.h"
 #include "jobsapi.h"
 #include "jobworkapi.h"
 #include "profileapi.h"
@@ -70,6 +71,7 @@ private:
     CatalogApi m_catalog;
     JobsApi m_jobs;
     JobWorkApi m_jobWork;
+    JobListApi m_jobList;
     EventsApi m_events;
     DevControlApi m_control;
     Router m_apiRouter;

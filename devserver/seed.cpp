@@ -1,5 +1,7 @@
 #include "seed.h"
 
+#include "joblistapi.h"
+
 using namespace Qt::StringLiterals;
 
 namespace orvdev {
@@ -113,6 +115,23 @@ AccountStore seededAccounts(SeedKind kind)
     store.add(std::move(invited));
 
     return store;
+}
+
+void seedDemoJobs(ServerState &state)
+{
+    // Fixed seeds: every demo start shows the same sample work.
+    const struct {
+        QString email;
+        int count;
+        quint32 seed;
+    } samples[] = {
+        {u"credits@orvanta.test"_s, 1200, 1},
+        {u"euro@orvanta.test"_s, 24 * 12, 2},
+    };
+    for (const auto &sample : samples) {
+        if (const Account *account = state.accounts().findByEmail(sample.email))
+            generateJobs(state, *account, sample.count, sample.seed);
+    }
 }
 
 void sendSeededMail(AccountStore &accounts, Outbox &outbox, const QDateTime &now)

@@ -37,6 +37,8 @@ void ServerState::reset()
     m_priceList = m_seededPriceList;
     m_settings = {{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}, {u"Auto"_s}};
     sendSeededMail(m_accounts, m_outbox, now());
+    if (m_options.seed == SeedKind::Demo)
+        seedDemoJobs(*this);
     if (m_resetListener)
         m_resetListener();
 }

@@ -7,6 +7,7 @@
 #include "host/hostcontext.h"
 #include "host/mainwindow.h"
 #include "host/singleinstance.h"
+#include "jobs/list/jobspage.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
 #include "requests/flows/cascadeflowpage.h"
@@ -104,6 +105,10 @@ int main(int argc, char *argv[])
         shell->setScreenFactory(orv::Screen::Immo,
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
                                     return new orv::ImmoPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Jobs,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::jobs::JobsPage(context);
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with

@@ -14,6 +14,12 @@ namespace orv::jobqueries {
     return {QStringLiteral("jobs")};
 }
 
+// [jobs, list, plate, from, to]: the pages of the jobs list loaded for one server-side filter.
+[[nodiscard]] inline QueryKey jobList(const QString &plate, const QString &from, const QString &to)
+{
+    return {QStringLiteral("jobs"), QStringLiteral("list"), plate, from, to};
+}
+
 // [job, id]: one job's record.
 [[nodiscard]] inline QueryKey job(const QString &id)
 {

@@ -25,6 +25,27 @@ QCoro::Task<QStringList> unreadJobs(ApiClient &api)
     co_return ids;
 }
 
+QCoro::Task<QJsonValue> listJobs(ApiClient &api, QString plate, QString from, QString to, int skip,
+                                 int take)
+{
+    QStringList query;
+    const auto add = [&query](const QString &name, const QString &value) {
+        query << name + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+    };
+    if (!plate.isEmpty())
+        add(u"plate"_s, plate);
+    if (!from.isEmpty())
+        add(u"from"_s, from);
+    if (!to.isEmpty())
+        add(u"to"_s, to);
+    add(u"skip"_s, QString::number(skip));
+    add(u"take"_s, QString::number(take));
+    const QString path = u"/jobs?"_s + query.join(u'&');
+    QCoro::Task<std::optional<QJsonValue>> request = api.apiRequest(path);
+    const std::optional<QJsonValue> answer = co_await std::move(request);
+    co_return answer.value_or(QJsonValue());
+}
+
 QCoro::Task<void> markSeen(ApiClient &api, QString jobId, QString section, qint64 sequence)
 {
     RequestOptions options;

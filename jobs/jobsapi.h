@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -15,6 +16,11 @@ namespace jobsapi {
 
 // GET /unread-jobs: the ids of the jobs with unseen news (an answer of another shape is none).
 [[nodiscard]] QCoro::Task<QStringList> unreadJobs(ApiClient &api);
+
+// GET /jobs: one page of the jobs list, the answer as sent (JobSummary::listFromJson reads it).
+// `plate`, `from` and `to` go out only when set, in this order, then `skip` and `take`.
+[[nodiscard]] QCoro::Task<QJsonValue> listJobs(ApiClient &api, QString plate, QString from,
+                                               QString to, int skip, int take);
 
 // POST /jobs/{id}/seen: the user saw `section` of the job up to `sequence`.
 [[nodiscard]] QCoro::Task<void> markSeen(ApiClient &api, QString jobId, QString section,

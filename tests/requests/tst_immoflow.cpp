@@ -183,7 +183,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         orv::test::prepareUi();
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+        QVERIFY2(m_server.start({u"--seed"_s, u"test"_s}), qPrintable(m_server.error()));
         m_control = std::make_unique<ServerClient>(m_server);
         QDir().mkpath(u"screenshots/immo"_s);
     }

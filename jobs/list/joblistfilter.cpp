@@ -1,0 +1,119 @@
+#include "jobs/list/joblistfilter.h"
+
+#include "shell/navigation.h"
+#include "shell/routes.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QHash>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::jobs {
+
+JobListFilter JobListFilter::fromAddress(const Address &address)
+{
+    JobListFilter filter;
+    filter.plate = address.queryValue(u"plate"_s).trimmed();
+    filter.from = address.queryValue(u"from"_s);
+    filter.to = address.queryValue(u"to"_s);
+    filter.open = address.queryValue(u"open"_s) == u"1"_s;
+    filter.unread = address.queryValue(u"unread"_s) == u"1"_s;
+    return filter;
+}
+
+QString JobListFilter::toAddress() const
+{
+    QStringList query;
+    if (!plate.isEmpty())
+        query << u"plate="_s + encodeUriComponent(plate);
+    if (!from.isEmpty())
+        query << u"from="_s + encodeUriComponent(from);
+    if (!to.isEmpty())
+        query << u"to="_s + encodeUriComponent(to);
+    if (open)
+        query << u"open=1"_s;
+    if (unread)
+        query << u"unread=1"_s;
+    return query.isEmpty() ? u"/jobs"_s : u"/jobs?"_s + query.join(u'&');
+}
+
+bool JobListFilter::isSet() const
+{
+    return !plate.isEmpty() || !from.isEmpty() || !to.isEmpty() || open || unread;
+}
+
+bool JobListFilter::sameServerPart(const JobListFilter &other) const
+{
+    return plate == other.plate && from == other.from && to == other.to;
+}
+
+void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
+{
+    // The copy of each job the page offers: the first, unless a later one is newer.
+    QHash<QString, qsizetype> offered;
+    offered.reserve(page.size());
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const auto found = offered.find(page[i].id);
+        if (found == offered.end())
+            offered.insert(page[i].id, i);
+        else if (page[i].version > page[*found].version)
+            *found = i;
+    }
+    for (JobSummary &row : rows) {
+        const auto found = offered.find(row.id);
+        if (found == offered.end())
+            continue;
+        if (page[*found].version > row.version)
+            row = page[*found];
+        offered.erase(found);
+    }
+    for (qsizetype i = 0; i < page.size() && !offered.isEmpty(); ++i) {
+        const auto found = offered.find(page[i].id);
+        if (found != offered.end() && *found == i) {
+            rows.append(page[i]);
+            offered.erase(found);
+        }
+    }
+}
+
+void sortRows(QList<JobSummary> &rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const JobSummary &a, const JobSummary &b) {
+        if (a.lastActivity != b.lastActivity)
+            return a.lastActivity > b.lastActivity;
+        return a.id > b.id;
+    });
+}
+
+QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)
+{
+    QList<JobSummary> rows;
+    for (const QList<JobSummary> &page : pages)
+        mergePage(rows, page);
+    sortRows(rows);
+    return rows;
+}
+
+bool isUnread(const JobSummary &row, const QSet<QString> &unreadJobs)
+{
+    return row.unread || unreadJobs.contains(row.id);
+}
+
+bool passesFilter(const JobSummary &row, const JobListFilter &filter,
+                  const QSet<QString> &unreadJobs)
+{
+    if (filter.unread && !isUnread(row, unreadJobs))
+        return false;
+    if (filter.open && !isOpenLabel(row.label))
+        return false;
+    return true;
+}
+
+bool isFilterDate(const QString &text)
+{
+    return text.size() == 10 && QDate::fromString(text, u"yyyy-MM-dd"_s).isValid();
+}
+
+} // namespace orv::jobs
