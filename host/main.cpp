@@ -7,6 +7,7 @@
 #include "host/hostcontext.h"
 #include "host/mainwindow.h"
 #include "host/singleinstance.h"
+#include "jobs/detail/jobdetailpage.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
 #include "requests/flows/cascadeflowpage.h"
@@ -105,6 +106,11 @@ int main(int argc, char *argv[])
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
                                     return new orv::ImmoPage(context);
                                 });
+        shell->setScreenFactory(
+            orv::Screen::JobDetail,
+            [](orv::ScreenContext &context, const orv::Route &route) -> QWidget * {
+                return new orv::JobDetailPage(context, route.id);
+            });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
         // (sign-in or the signed-in area) is up and has been painted.

@@ -15,7 +15,7 @@ using jobs::JobTab;
 
 JobDetailModel::JobDetailModel(QueryCache &cache, LiveUpdates &live,
                                std::shared_ptr<JobDetailBackend> backend, QString jobId,
-                               const QString &tabParameter, QObject *parent)
+                               const std::optional<QString> &tabParameter, QObject *parent)
     : QObject(parent)
     , m_cache(cache)
     , m_live(live)
@@ -23,11 +23,10 @@ JobDetailModel::JobDetailModel(QueryCache &cache, LiveUpdates &live,
     , m_jobId(std::move(jobId))
     , m_handle(std::make_unique<QueryHandle>(cache))
 {
-    if (const std::optional<JobTab> tab = jobs::tabFromName(tabParameter)) {
-        m_tab = *tab;
-        m_choiceMade = true;
-    } else if (!tabParameter.isNull()) {
-        // An unknown value opens Details, and the user asked for a tab all the same.
+    // Any `tab` in the address, even one naming no tab (which opens Details), is a choice the
+    // automatic one must not overrule.
+    if (tabParameter) {
+        m_tab = jobs::tabFromName(*tabParameter).value_or(JobTab::Details);
         m_choiceMade = true;
     }
     connect(m_handle.get(), &QueryHandle::changed, this, &JobDetailModel::onHandleChanged);

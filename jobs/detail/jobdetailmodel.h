@@ -43,10 +43,12 @@ public:
     enum class Status { Loading, NotFound, Ready };
 
     JobDetailModel(QueryCache &cache, LiveUpdates &live, std::shared_ptr<JobDetailBackend> backend,
-                   QString jobId, const QString &tabParameter, QObject *parent = nullptr);
+                   QString jobId, const std::optional<QString> &tabParameter,
+                   QObject *parent = nullptr);
     ~JobDetailModel() override;
 
     [[nodiscard]] const QString &jobId() const { return m_jobId; }
+    [[nodiscard]] const std::shared_ptr<JobDetailBackend> &backend() const { return m_backend; }
     [[nodiscard]] Status status() const;
     // The record shown; nothing before the first one arrived.
     [[nodiscard]] const std::optional<jobs::Job> &job() const { return m_job; }
