@@ -1,7 +1,6 @@
 #include "jobs/detail/chattab.h"
 
 #include "core/i18n/i18nprovider.h"
-#include "core/session/sessionprovider.h"
 #include "jobs/detail/chatcomposer.h"
 #include "jobs/detail/chatlist.h"
 #include "jobs/detail/filedownloads.h"
@@ -38,7 +37,7 @@ constexpr int kEditorMaxLines = 8;
 } // namespace
 
 ChatTab::ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &downloads,
-                 QWidget *parent)
+                 std::function<QString()> userId, QWidget *parent)
     : QWidget(parent)
     , m_context(context)
     , m_model(model)
@@ -49,6 +48,7 @@ ChatTab::ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &d
           context.i18n, [&downloads](const QString &id) { return downloads.progress(id); }, this))
     , m_composer(new ChatComposer(model.backend(), context.cache, context.feedback, context.i18n,
                                   model.jobId(), this))
+    , m_userId(std::move(userId))
 {
     setObjectName(u"job-chat-tab"_s);
     auto *outer = new QVBoxLayout(this);
@@ -157,8 +157,7 @@ void ChatTab::renderMessages()
 {
     if (!m_model.job())
         return;
-    const std::optional<Me> me = m_context.session.me();
-    m_chat->setMessages(jobs::chatMessages(*m_model.job()), me ? me->id : QString());
+    m_chat->setMessages(jobs::chatMessages(*m_model.job()), m_userId ? m_userId() : QString());
     const int count = m_chat->rowCount();
     m_view->setVisible(count > 0);
     m_empty->setVisible(count == 0);

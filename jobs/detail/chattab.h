@@ -37,8 +37,9 @@ class ChatTab final : public QWidget {
 public:
     using Chooser = std::function<QStringList()>;
 
+    // `userId` gives the signed-in user's id, which tells own messages from the others.
     ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &downloads,
-            QWidget *parent = nullptr);
+            std::function<QString()> userId, QWidget *parent = nullptr);
     ~ChatTab() override;
 
     [[nodiscard]] ChatComposer &composer() const { return *m_composer; }
@@ -52,11 +53,13 @@ public:
     // The system's file chooser unless replaced (tests).
     void setChooser(Chooser chooser) { m_chooser = std::move(chooser); }
 
+    // Shows the record's messages again (the record or the user changed).
+    void renderMessages();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void renderMessages();
     void renderComposer();
     void renderChips();
     void fitEditor();
@@ -77,6 +80,7 @@ private:
     QPlainTextEdit *m_editor;
     ui::Button *m_send;
     Chooser m_chooser;
+    std::function<QString()> m_userId;
     int m_shownCount = -1;
 };
 

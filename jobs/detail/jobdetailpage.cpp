@@ -1,6 +1,7 @@
 #include "jobs/detail/jobdetailpage.h"
 
 #include "core/i18n/i18nprovider.h"
+#include "core/session/sessionprovider.h"
 #include "jobs/detail/chattab.h"
 #include "jobs/detail/detailstab.h"
 #include "jobs/detail/filedownloads.h"
@@ -49,6 +50,10 @@ JobDetailPage::JobDetailPage(ScreenContext &context, const QString &jobId,
     , m_texts(new ui::LiveTexts(context.i18n, this))
 {
     setObjectName(u"job-detail"_s);
+    m_userId = [&session = context.session] {
+        const std::optional<Me> me = session.me();
+        return me ? me->id : QString();
+    };
     const Address &address = context.navigation.current();
     const std::optional<QString> tab = address.hasQueryValue(u"tab"_s)
                                            ? std::optional<QString>(address.queryValue(u"tab"_s))
@@ -215,7 +220,8 @@ void JobDetailPage::showTab(JobTab tab)
             new DetailsTab(m_context, *m_model, *m_originals, *m_detailsDownloads, m_content);
         break;
     case JobTab::Chat:
-        m_tabContent = new ChatTab(m_context, *m_model, *m_chatDownloads, m_content);
+        m_tabContent = new ChatTab(
+            m_context, *m_model, *m_chatDownloads, [this] { return userId(); }, m_content);
         break;
     case JobTab::Timeline:
         m_tabContent = new TimelineTab(m_context, *m_model, m_content);
@@ -249,6 +255,13 @@ void JobDetailPage::writeAddressTab(const QString &tabName)
     Address next{current.path, query.toString(QUrl::FullyEncoded)};
     if (!(next == current))
         m_context.navigation.replace(next.toString());
+}
+
+void JobDetailPage::setUserIdSource(std::function<QString()> source)
+{
+    m_userId = std::move(source);
+    if (ChatTab *chat = chatTab())
+        chat->renderMessages();
 }
 
 DetailsTab *JobDetailPage::detailsTab() const

@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <memory>
 
 class QStackedLayout;
@@ -58,6 +59,9 @@ public:
     [[nodiscard]] DetailsTab *detailsTab() const;
     [[nodiscard]] ChatTab *chatTab() const;
     [[nodiscard]] TimelineTab *timelineTab() const;
+    // Where the signed-in user's id comes from (the session unless replaced): tells own messages.
+    void setUserIdSource(std::function<QString()> source);
+    [[nodiscard]] QString userId() const { return m_userId ? m_userId() : QString(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,6 +92,7 @@ private:
     QWidget *m_tabContent = nullptr;
     std::optional<jobs::JobTab> m_shownTab;
     QPointer<QWidget> m_watchedWindow;
+    std::function<QString()> m_userId;
 };
 
 } // namespace orv
