@@ -27,6 +27,7 @@ using namespace orv;
 namespace {
 
 constexpr int kRounds = 7;
+const int kPerfRounds = qEnvironmentVariableIntValue("ORV_BENCH_ROUNDS");
 constexpr int kMessages = 1000;
 
 double median(std::vector<double> values)
@@ -81,7 +82,10 @@ public:
     {
         QCoro::Task<void> wait = orvtest::passGate(gate);
         co_await std::move(wait);
-        co_return jobs::Job::fromJson(QJsonDocument::fromJson(bytes).object());
+        // As the server's backend does: the API client decodes, a worker reads the record.
+        QCoro::Task<jobs::Job> reading = readJobAside(QJsonDocument::fromJson(bytes).object());
+        jobs::Job job = co_await std::move(reading);
+        co_return jobs::Job(job);
     }
 };
 
@@ -95,7 +99,8 @@ int main(int argc, char *argv[])
 
     std::vector<double> parse;
     std::vector<double> painted;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> ready;
+    for (int round = 0; round < (kPerfRounds > 0 ? kPerfRounds : kRounds); ++round) {
         {
             QElapsedTimer timer;
             timer.start();
@@ -128,6 +133,7 @@ int main(int argc, char *argv[])
             gate.open();
             while (page->model().status() != JobDetailModel::Status::Ready)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ready.push_back(double(timer.nsecsElapsed()) / 1e6);
             window.repaint();
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             if (!page->chatTab() || page->chatTab()->messageView()->model()->rowCount() != 950)
@@ -138,8 +144,9 @@ int main(int argc, char *argv[])
     const double reference = median(parse);
     const double figure = median(painted);
     std::printf("job detail, %d messages (%lld bytes): record to painted Chat tab %.2f ms, "
-                "bare parse %.2f ms, ratio %.2f (target <= 3)\n",
+                "bare parse %.2f ms, ratio %.2f (target <= 3); of which until the tab is built "
+                "%.2f ms\n",
                 kMessages, static_cast<long long>(bytes.size()), figure, reference,
-                figure / reference);
+                figure / reference, median(ready));
     return 0;
 }

@@ -105,6 +105,7 @@ ChatDelegate::ChatDelegate(const I18nProvider &i18n, ProgressOf progress, QObjec
     , m_bodyFont(theme::font(theme::kFontBody))
     , m_metaFont(theme::font(theme::kFontCaption))
     , m_fileFont(theme::font(theme::kFontSmall, QFont::Medium))
+    , m_bodyMetrics(m_bodyFont)
 {
 }
 
@@ -115,12 +116,15 @@ void ChatDelegate::clearCache()
 
 int ChatDelegate::bodyHeight(const QString &body, int width) const
 {
+    const QString shown = shownBody(body);
+    // Most messages are one short line: measuring its advance is much cheaper than a layout.
+    if (!shown.contains(u'\n') && m_bodyMetrics.horizontalAdvance(shown) <= width)
+        return m_bodyMetrics.lineSpacing();
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int height = 0;
-    const QFontMetrics metrics(m_bodyFont);
     // One layout per line of the body: QTextLayout treats "\n" as a plain character.
-    for (const QString &line : shownBody(body).split(u'\n')) {
+    for (const QString &line : shown.split(u'\n')) {
         QTextLayout layout(line, m_bodyFont);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -133,7 +137,7 @@ int ChatDelegate::bodyHeight(const QString &body, int width) const
             ++lines;
         }
         layout.endLayout();
-        height += std::max(1, lines) * metrics.lineSpacing();
+        height += std::max(1, lines) * m_bodyMetrics.lineSpacing();
     }
     return height;
 }

@@ -4,6 +4,7 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <functional>
@@ -77,6 +78,7 @@ private:
     QFont m_bodyFont;
     QFont m_metaFont;
     QFont m_fileFont;
+    QFontMetrics m_bodyMetrics;
     mutable QHash<QString, QPair<int, int>> m_heights; // message id → (width, height)
 };
 

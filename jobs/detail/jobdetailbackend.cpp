@@ -3,18 +3,31 @@
 #include "core/api/apiclient.h"
 #include "jobs/jobsapi.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+
+#include <qcoro/qcorofuture.h>
 
 using namespace Qt::StringLiterals;
 
 namespace orv {
 
+QCoro::Task<jobs::Job> readJobAside(QJsonValue answer)
+{
+    QFuture<jobs::Job> reading =
+        QtConcurrent::run([answer = std::move(answer)] { return jobs::Job::fromJson(answer); });
+    jobs::Job job = co_await std::move(reading);
+    co_return jobs::Job(job);
+}
+
 QCoro::Task<jobs::Job> ServerJobDetailBackend::job(QString id)
 {
     QCoro::Task<std::optional<QJsonValue>> request = m_api.apiRequest(jobsapi::jobPath(id));
     const std::optional<QJsonValue> body = co_await std::move(request);
-    co_return jobs::Job::fromJson(body.value_or(QJsonValue()));
+    QCoro::Task<jobs::Job> reading = readJobAside(body.value_or(QJsonValue()));
+    jobs::Job job = co_await std::move(reading);
+    co_return jobs::Job(job);
 }
 
 QCoro::Task<Catalog> ServerJobDetailBackend::catalog(QString query)

@@ -5,6 +5,7 @@
 #include "jobs/records/jobrecord.h"
 #include "requests/catalog/catalogrecords.h"
 
+#include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -14,6 +15,11 @@
 namespace orv {
 
 class ApiClient;
+
+// Reads a job record from the server's decoded answer on a worker thread: a long-lived job's
+// record runs to megabytes, and reading it must not stall the window. Resolves on the caller's
+// (UI) thread.
+[[nodiscard]] QCoro::Task<jobs::Job> readJobAside(QJsonValue answer);
 
 // What the job detail asks of the server, behind one interface so that tests script it. Every
 // call fails by throwing (ApiError, CancelledError, DecodeError); none is retried here.

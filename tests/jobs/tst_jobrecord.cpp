@@ -301,12 +301,14 @@ private Q_SLOTS:
         QVERIFY(bytes.size() > 10'000'000);
         QElapsedTimer timer;
         timer.start();
-        const Job job = Job::fromJson(QJsonDocument::fromJson(bytes).object());
-        const qint64 elapsed = timer.elapsed();
+        const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+        const qint64 parsed = timer.restart();
+        const Job job = Job::fromJson(object);
+        const qint64 read = timer.elapsed();
         QCOMPARE(job.messages.size(), 20'000);
         QCOMPARE(chatCount(job), 16'000);
         QCOMPARE(job.messages.last().files.size(), 1);
-        qInfo("10 MB record: %lld ms", elapsed);
+        qInfo("10 MB record: JSON %lld ms, record %lld ms", parsed, read);
     }
 };
 
