@@ -39,6 +39,7 @@ JobDetailModel::JobDetailModel(QueryCache &cache, LiveUpdates &live,
                                co_return QVariant::fromValue(std::move(job));
                            });
     }
+    m_status = status();
     onHandleChanged();
 }
 
@@ -57,17 +58,30 @@ JobDetailModel::Status JobDetailModel::status() const
 
 void JobDetailModel::onHandleChanged()
 {
+    // The handle also changes when a read merely starts or retries: only a new answer (another
+    // stored value, told apart by its storage, which m_answer keeps alive) is a new record, so
+    // the tabs are not rebuilt under the user's hands for nothing.
+    bool newRecord = false;
     if (m_handle->hasData()) {
-        jobs::Job job = m_handle->value<jobs::Job>();
-        if (!job.isEmpty()) {
-            const bool first = !m_job;
-            m_job = std::move(job);
-            if (first)
-                observeCatalog();
+        QVariant answer = m_handle->data();
+        if (answer.constData() != m_answer.constData()) {
+            jobs::Job job = answer.value<jobs::Job>();
+            m_answer = std::move(answer);
+            if (!job.isEmpty()) {
+                const bool first = !m_job;
+                m_job = std::move(job);
+                newRecord = true;
+                if (first)
+                    observeCatalog();
+            }
         }
     }
+    const Status now = status();
+    if (!newRecord && now == m_status)
+        return;
+    m_status = now;
     Q_EMIT jobChanged();
-    if (!m_job)
+    if (!newRecord)
         return;
     updateUnread();
     chooseAutomatically();

@@ -23,6 +23,8 @@ class QueryHandle;
 // [job, id]), the current tab with its once-per-visit automatic choice, the unread sections and
 // the seen marking of the shown tab's section, and the modes of the requested functions.
 //
+// `jobChanged` fires when a new record arrived or the status changed, not for every read.
+//
 // The record: held once the first answer with an id arrived; a later failed read keeps it (the
 // not-found state only shows while nothing is held). An empty route id reads nothing.
 //
@@ -92,6 +94,9 @@ private:
     std::unique_ptr<QueryHandle> m_handle;
     std::unique_ptr<QueryHandle> m_catalog;
     std::optional<jobs::Job> m_job;
+    // The cache's answer the record was read from.
+    QVariant m_answer;
+    Status m_status = Status::Loading;
     jobs::JobTab m_tab = jobs::JobTab::Details;
     bool m_choiceMade = false;
     bool m_windowVisible = false;
