@@ -15,6 +15,11 @@ namespace orv {
 
 QCoro::Task<jobs::Job> readJobAside(QJsonValue answer)
 {
+    // A record of ordinary size reads in a few milliseconds: the hop to a worker and back would
+    // cost more than it saves, and under load it waits for a free core.
+    constexpr qsizetype kReadInPlaceBelow = 2000;
+    if (answer.toObject().value(QLatin1StringView("messages")).toArray().size() < kReadInPlaceBelow)
+        co_return jobs::Job::fromJson(answer);
     QFuture<jobs::Job> reading =
         QtConcurrent::run([answer = std::move(answer)] { return jobs::Job::fromJson(answer); });
     jobs::Job job = co_await std::move(reading);

@@ -16,9 +16,9 @@ namespace orv {
 
 class ApiClient;
 
-// Reads a job record from the server's decoded answer on a worker thread: a long-lived job's
-// record runs to megabytes, and reading it must not stall the window. Resolves on the caller's
-// (UI) thread.
+// Reads a job record from the server's decoded answer; a long-lived job's record (thousands of
+// messages, megabytes) is read on a worker thread so that it does not stall the window.
+// Resolves on the caller's (UI) thread.
 [[nodiscard]] QCoro::Task<jobs::Job> readJobAside(QJsonValue answer);
 
 // What the job detail asks of the server, behind one interface so that tests script it. Every

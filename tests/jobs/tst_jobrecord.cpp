@@ -3,11 +3,14 @@
 #include "core/i18n/i18nprovider.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
+#include "jobs/detail/jobdetailbackend.h"
 #include "jobs/records/jobrecord.h"
+#include "tests/support/settle.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
@@ -309,6 +312,17 @@ private Q_SLOTS:
         QCOMPARE(chatCount(job), 16'000);
         QCOMPARE(job.messages.last().files.size(), 1);
         qInfo("10 MB record: JSON %lld ms, record %lld ms", parsed, read);
+
+        // Read as the screen reads it, the window's loop keeps turning meanwhile.
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start();
+        const orvtest::Settled<Job> aside = orvtest::settle(readJobAside(object));
+        QVERIFY(!aside.failed());
+        QCOMPARE(aside.value->messages.size(), 20'000);
+        QVERIFY(ticks > 0);
     }
 };
 
