@@ -8,6 +8,7 @@
 #include "host/mainwindow.h"
 #include "host/singleinstance.h"
 #include "jobs/list/jobspage.h"
+#include "jobs/detail/jobdetailpage.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
 #include "requests/flows/cascadeflowpage.h"
@@ -110,6 +111,11 @@ int main(int argc, char *argv[])
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
                                     return new orv::jobs::JobsPage(context);
                                 });
+        shell->setScreenFactory(
+            orv::Screen::JobDetail,
+            [](orv::ScreenContext &context, const orv::Route &route) -> QWidget * {
+                return new orv::JobDetailPage(context, route.id);
+            });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
         // (sign-in or the signed-in area) is up and has been painted.

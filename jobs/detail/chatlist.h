@@ -1,0 +1,85 @@
+#pragma once
+
+#include "jobs/records/jobrecord.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+
+namespace orv {
+
+class I18nProvider;
+
+// The chat messages of a job as rows of a list view: no widget per message, so a conversation
+// of a thousand messages scrolls as smoothly as one of ten. A new record with the same messages
+// (a receipt turned read) only repaints; another set of messages resets the rows.
+class ChatModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { OwnRole = Qt::UserRole + 1 };
+
+    explicit ChatModel(QObject *parent = nullptr);
+
+    void setMessages(QList<jobs::JobMessage> messages, const QString &userId);
+    [[nodiscard]] const jobs::JobMessage &message(int row) const { return m_messages.at(row); }
+    [[nodiscard]] bool isOwn(int row) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index,
+                                int role = Qt::DisplayRole) const override;
+
+private:
+    QList<jobs::JobMessage> m_messages;
+    QString m_userId;
+};
+
+// Paints one message: the author and time above a bubble (own messages on the right in the
+// accent tone, others on the left), the body with its line breaks, one compact row per
+// attachment with a download control (or a lock and "after payment"), and under own messages
+// the receipt. Every text is drawn as plain text; bodies are cut to kMaxBodyLength first.
+// A click on an attachment's download control emits `downloadRequested`.
+class ChatDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxBodyLength = 20'000;
+    using ProgressOf = std::function<std::optional<double>(const QString &fileId)>;
+
+    ChatDelegate(const I18nProvider &i18n, ProgressOf progress, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    // Forget measured heights (the messages or the language changed).
+    void clearCache();
+
+Q_SIGNALS:
+    void downloadRequested(const orv::jobs::JobFile &file);
+
+private:
+    struct Geometry;
+    [[nodiscard]] Geometry layout(const QRect &rect, const jobs::JobMessage &message,
+                                  bool own) const;
+    [[nodiscard]] int bodyHeight(const QString &body, int width) const;
+
+    const I18nProvider &m_i18n;
+    ProgressOf m_progress;
+    QFont m_bodyFont;
+    QFont m_metaFont;
+    QFont m_fileFont;
+    QFontMetrics m_bodyMetrics;
+    mutable QHash<QString, QPair<int, int>> m_heights; // message id → (width, height)
+};
+
+} // namespace orv

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "core/api/apierror.h"
+#include "jobs/detail/jobdetailbackend.h"
+#include "shell/services/liveupdates.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+#include <qcoro/qcorosignal.h>
+
+#include <optional>
+
+namespace orvtest {
+
+// Opens once: what a scripted call waits on to stay "on its way" until the test lets it go.
+class Gate final : public QObject {
+    Q_OBJECT
+
+public:
+    void open()
+    {
+        m_open = true;
+        Q_EMIT opened();
+    }
+    [[nodiscard]] bool isOpen() const { return m_open; }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
+inline QCoro::Task<void> passGate(Gate *gate)
+{
+    if (gate && !gate->isOpen())
+        co_await qCoro(gate, &Gate::opened);
+}
+
+// The server as the job detail sees it, scripted: the record to answer (or a failure), and a
+// log of every write, each able to wait at a gate or fail once.
+class ScriptedJobBackend : public orv::JobDetailBackend {
+public:
+    QJsonObject record;
+    std::optional<orv::ApiError> jobFailure;
+    int jobReads = 0;
+
+    QStringList uploads;        // "kind:name"
+    Gate *uploadGate = nullptr; // holds every upload while closed
+    std::optional<orv::ApiError> uploadFailure;
+
+    QList<QStringList> originals; // the ids of each POST /originals
+    struct Post {
+        QString body;
+        QStringList files;
+        QString key;
+    };
+    QList<Post> posts;
+    Gate *postGate = nullptr;
+    // Fails the next post after the server stored it (the answer is lost on the way back).
+    bool losePostAnswer = false;
+
+    QStringList downloads;
+    Gate *downloadGate = nullptr;
+    bool saveCancelled = false;
+    std::optional<orv::ApiError> downloadFailure;
+
+    QCoro::Task<orv::jobs::Job> job(QString) override
+    {
+        ++jobReads;
+        if (jobFailure)
+            throw *jobFailure;
+        co_return orv::jobs::Job::fromJson(record);
+    }
+
+    QCoro::Task<orv::Catalog> catalog(QString) override { co_return orv::Catalog(); }
+
+    QCoro::Task<QString> upload(orv::LocalFile file, QString kind,
+                                orv::ProgressListener progress) override
+    {
+        uploads << kind + u':' + file.name;
+        if (progress)
+            progress(0.5);
+        QCoro::Task<void> wait = passGate(uploadGate);
+        co_await std::move(wait);
+        if (uploadFailure)
+            throw *uploadFailure;
+        if (progress)
+            progress(1);
+        co_return QStringLiteral("f%1").arg(uploads.size());
+    }
+
+    QCoro::Task<void> addOriginals(QString, QStringList fileIds) override
+    {
+        originals << fileIds;
+        co_return;
+    }
+
+    QCoro::Task<void> postMessage(QString, QString body, QStringList fileIds,
+                                  QString idempotencyKey) override
+    {
+        QCoro::Task<void> wait = passGate(postGate);
+        co_await std::move(wait);
+        posts.append({body, fileIds, idempotencyKey});
+        if (losePostAnswer) {
+            losePostAnswer = false;
+            throw orv::ApiError(QStringLiteral("network"), QStringLiteral("Rete"), 0);
+        }
+    }
+
+    QCoro::Task<bool> download(orv::FileRef file, orv::ProgressListener progress) override
+    {
+        downloads << file.name;
+        if (progress)
+            progress(0.3);
+        QCoro::Task<void> wait = passGate(downloadGate);
+        co_await std::move(wait);
+        if (downloadFailure)
+            throw *downloadFailure;
+        co_return !saveCancelled;
+    }
+};
+
+// The seen markers as the realtime service keeps them, recording every mark asked for.
+class RecordingLive final : public orv::LiveUpdates {
+    Q_OBJECT
+
+public:
+    QHash<QString, qint64> markers; // "job:section"
+    QStringList marks;              // "job:section:sequence", in order
+    bool failMarks = false;
+
+    [[nodiscard]] bool connected() const override { return true; }
+    [[nodiscard]] QSet<QString> unreadJobs() const override { return {}; }
+    [[nodiscard]] qint64 seen(const QString &jobId, const QString &section) const override
+    {
+        return markers.value(jobId + u':' + section);
+    }
+    QCoro::Task<void> markSeen(QString jobId, QString section, qint64 sequence) override
+    {
+        marks << jobId + u':' + section + u':' + QString::number(sequence);
+        if (failMarks)
+            throw orv::ApiError(QStringLiteral("network"), QStringLiteral("Rete"), 0);
+        markers[jobId + u':' + section] = std::max(sequence, seen(jobId, section));
+        Q_EMIT seenChanged();
+        co_return;
+    }
+    void sync() override {}
+};
+
+} // namespace orvtest
