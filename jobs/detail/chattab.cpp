@@ -104,6 +104,7 @@ ChatTab::ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &d
     m_editor->setTabChangesFocus(true);
     m_editor->setFont(theme::font(theme::kFontBody));
     m_editor->installEventFilter(this);
+    m_view->installEventFilter(this);
     m_texts->bind(m_editor, u"placeholder"_s, [this] {
         m_editor->setPlaceholderText(m_context.i18n.t(u"job.chatPlaceholder"_s));
         m_editor->setAccessibleName(m_context.i18n.t(u"job.chatPlaceholder"_s));
@@ -249,6 +250,18 @@ void ChatTab::attach()
 
 bool ChatTab::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        // The keyboard's way to the attachments: Enter on a message downloads its files.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = m_view->currentIndex();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && current.isValid()) {
+            for (const jobs::JobFile &file : m_chat->message(current.row()).files) {
+                if (file.downloadable)
+                    m_downloads.start(file);
+            }
+            return true;
+        }
+    }
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

@@ -29,7 +29,8 @@ class LiveTexts;
 // number of messages changes) or its empty state, and the composer under it: the pending
 // attachments as chips (name, percentage while uploading, Remove), the attach button, the text
 // field (Enter sends, Shift+Enter breaks the line, at most ChatComposer::kMaxLength characters)
-// and the send button, disabled for blank text and busy while sending. The composer's text and
+// and the send button, disabled for blank text and busy while sending. From the keyboard, Enter
+// on a message downloads its attachments. The composer's text and
 // attachments live as long as the tab. Main thread only.
 class ChatTab final : public QWidget {
     Q_OBJECT

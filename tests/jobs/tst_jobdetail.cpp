@@ -642,6 +642,21 @@ private Q_SLOTS:
         QVERIFY(own > theirs);
     }
 
+    void chatAttachmentsDownloadFromTheKeyboard()
+    {
+        Screen screen(u"/jobs/J-7?tab=Chat"_s);
+        QVERIFY(screen.ready());
+        QListView *view = screen.page->chatTab()->messageView();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QVERIFY(screen.backend->downloads.isEmpty());
+        view->setCurrentIndex(view->model()->index(1, 0));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(screen.backend->downloads, QStringList{u"dyno.pdf"_s});
+        QTRY_COMPARE(screen.toasts().last().title, u"Download completed and verified."_s);
+    }
+
     void chatScrollsToTheEndWhenMessagesArrive()
     {
         QJsonObject answer = record();
