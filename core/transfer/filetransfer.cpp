@@ -275,8 +275,18 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     reply->setReadBufferSize(ReplyLimits::kReadAheadBytes);
 
     StreamHasher hasher;
-    QByteArray bytes;
     qint64 expectedSize = 0;
+    // With its size announced the body goes straight into an array of that size; without, it
+    // is kept in pieces and joined once it is complete (see BodyPieces).
+    QByteArray bytes;
+    BodyPieces pieces;
+    const auto received = [&] { return expectedSize > 0 ? bytes.size() : pieces.size(); };
+    const auto keep = [&](QByteArray piece) {
+        if (expectedSize > 0)
+            bytes.append(piece);
+        else
+            pieces.append(std::move(piece));
+    };
     // No stored file is larger than an upload may be, nor than its record or its answer says.
     qint64 limit = downloadLimit(knownSize);
     bool answered = false;
@@ -303,13 +313,13 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
         if (tooLarge)
             return;
-        if (bytes.size() + reply->bytesAvailable() > limit) {
+        if (received() + reply->bytesAvailable() > limit) {
             cut();
             return;
         }
-        const QByteArray piece = reply->readAll();
+        QByteArray piece = reply->readAll();
         hasher.add(piece);
-        bytes.append(piece);
+        keep(std::move(piece));
         if (progress)
             progress(expectedSize > 0 ? std::min(1.0, double(bytes.size()) / double(expectedSize))
                                       : 0.0);
@@ -329,11 +339,13 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     }
     if (cancelled)
         throw CancelledError();
-    const QByteArray rest = reply->readAll();
-    if (bytes.size() + rest.size() > limit)
+    QByteArray rest = reply->readAll();
+    if (received() + rest.size() > limit)
         throw ApiClient::networkError();
     hasher.add(rest);
-    bytes.append(rest);
+    keep(std::move(rest));
+    if (expectedSize <= 0)
+        bytes = pieces.take();
     if (status < 200 || status > 299)
         throw ApiClient::errorFromResponse(status, bytes);
     // A body cut short must never pass for the whole file, checked or not.
