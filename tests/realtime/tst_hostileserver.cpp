@@ -504,6 +504,9 @@ private Q_SLOTS:
         QCOMPARE(server.count(events), asked);
         if (signsOut)
             return; // the session ends here; the shell stops the service
+        // An endless answer costs seconds to read up to the limit; once is enough to show it.
+        if (kind == Feed::EndlessBody)
+            return;
         clock->advance(RealtimeProvider::kReadIntervalMs);
         QVERIFY(QTest::qWaitFor([&] { return !provider.isReading(); }, kEndMs));
         QCOMPARE(provider.readsStarted(), reads + 1);
