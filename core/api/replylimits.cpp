@@ -33,7 +33,7 @@ QByteArray ReplyLimits::takeBody()
     if (m_cut != Cut::None)
         return {};
     take();
-    return std::exchange(m_body, {});
+    return m_body.take();
 }
 
 void ReplyLimits::take()
@@ -44,7 +44,7 @@ void ReplyLimits::take()
         stop(Cut::TooLarge);
         return;
     }
-    m_body += m_reply.readAll();
+    m_body.append(m_reply.readAll());
 }
 
 void ReplyLimits::stop(Cut why)

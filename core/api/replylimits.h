@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QByteArray>
+#include <QtCore/QList>
 #include <QtCore/QMetaObject>
 #include <QtCore/QtGlobal>
 
@@ -9,6 +10,43 @@
 class QNetworkReply;
 
 namespace orv {
+
+// A body kept as the pieces it arrived in and joined once, when it is complete. Growing one
+// array instead copies everything received so far at each reallocation: tens of MiB in one go,
+// and the event loop stands still meanwhile.
+class BodyPieces final {
+public:
+    void append(QByteArray piece)
+    {
+        m_size += piece.size();
+        if (!piece.isEmpty())
+            m_pieces.append(std::move(piece));
+    }
+    [[nodiscard]] qint64 size() const { return m_size; }
+    void clear()
+    {
+        m_pieces.clear();
+        m_size = 0;
+    }
+    // The whole body; the pieces are handed over.
+    [[nodiscard]] QByteArray take()
+    {
+        QByteArray whole;
+        if (m_pieces.size() == 1) {
+            whole = std::move(m_pieces.first());
+        } else {
+            whole.reserve(m_size);
+            for (const QByteArray &piece : std::as_const(m_pieces))
+                whole.append(piece);
+        }
+        clear();
+        return whole;
+    }
+
+private:
+    QList<QByteArray> m_pieces;
+    qint64 m_size = 0;
+};
 
 class Clock;
 class ClockTimer;
@@ -46,7 +84,7 @@ private:
     QNetworkReply &m_reply;
     qint64 m_maxBytes;
     Cut m_cut = Cut::None;
-    QByteArray m_body;
+    BodyPieces m_body;
     QMetaObject::Connection m_headers;
     QMetaObject::Connection m_data;
     std::unique_ptr<ClockTimer> m_deadline;

@@ -275,8 +275,18 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     reply->setReadBufferSize(ReplyLimits::kReadAheadBytes);
 
     StreamHasher hasher;
-    QByteArray bytes;
     qint64 expectedSize = 0;
+    // With its size announced the body goes straight into an array of that size; without, it
+    // is kept in pieces and joined once it is complete (see BodyPieces).
+    QByteArray bytes;
+    BodyPieces pieces;
+    const auto received = [&] { return expectedSize > 0 ? bytes.size() : pieces.size(); };
+    const auto keep = [&](QByteArray piece) {
+        if (expectedSize > 0)
+            bytes.append(piece);
+        else
+            pieces.append(std::move(piece));
+    };
     // No stored file is larger than an upload may be, nor than its record or its answer says.
     qint64 limit = downloadLimit(knownSize);
     bool answered = false;
@@ -303,18 +313,24 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     connect(reply.get(), &QNetworkReply::readyRead, this, [&] {
         if (tooLarge)
             return;
-        if (bytes.size() + reply->bytesAvailable() > limit) {
+        if (received() + reply->bytesAvailable() > limit) {
             cut();
             return;
         }
-        // Read straight into the file's buffer (reserved at the announced size) and hash it
-        // there: each piece is copied once.
-        const qint64 available = reply->bytesAvailable();
-        const qsizetype at = bytes.size();
-        bytes.resize(at + available);
-        const qint64 got = reply->read(bytes.data() + at, available);
-        bytes.resize(at + std::max<qint64>(0, got));
-        hasher.add(bytes.constData() + at, std::max<qint64>(0, got));
+        if (expectedSize > 0) {
+            // Read straight into the file's buffer (reserved at the announced size) and hash it
+            // there: each piece is copied once.
+            const qint64 available = reply->bytesAvailable();
+            const qsizetype at = bytes.size();
+            bytes.resize(at + available);
+            const qint64 got = std::max<qint64>(0, reply->read(bytes.data() + at, available));
+            bytes.resize(at + got);
+            hasher.add(bytes.constData() + at, got);
+        } else {
+            QByteArray piece = reply->readAll();
+            hasher.add(piece);
+            keep(std::move(piece));
+        }
         if (progress)
             progress(expectedSize > 0 ? std::min(1.0, double(bytes.size()) / double(expectedSize))
                                       : 0.0);
@@ -334,11 +350,13 @@ QCoro::Task<bool> FileTransfer::download(QString path, QString name, QString exp
     }
     if (cancelled)
         throw CancelledError();
-    const QByteArray rest = reply->readAll();
-    if (bytes.size() + rest.size() > limit)
+    QByteArray rest = reply->readAll();
+    if (received() + rest.size() > limit)
         throw ApiClient::networkError();
     hasher.add(rest);
-    bytes.append(rest);
+    keep(std::move(rest));
+    if (expectedSize <= 0)
+        bytes = pieces.take();
     if (status < 200 || status > 299)
         throw ApiClient::errorFromResponse(status, bytes);
     // A body cut short must never pass for the whole file, checked or not.

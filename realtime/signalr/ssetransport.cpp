@@ -71,13 +71,22 @@ void SseTransport::readEvents()
     if (!m_opened || m_done || !m_stream)
         return;
     const QPointer<SseTransport> guard(this);
+    // The hub's messages carry their own separators, so the events of one read travel as one
+    // frame: a read of a megabyte of tiny events is one delivery, not tens of thousands.
     const QList<QByteArray> events = m_parser.feed(m_stream->readAll());
-    for (const QByteArray &data : events) {
-        if (!guard || m_done)
-            return;
-        Q_EMIT received(data);
+    if (events.size() == 1) {
+        Q_EMIT received(events.first());
+    } else if (!events.isEmpty()) {
+        qsizetype size = 0;
+        for (const QByteArray &data : events)
+            size += data.size();
+        QByteArray frame;
+        frame.reserve(size);
+        for (const QByteArray &data : events)
+            frame.append(data);
+        Q_EMIT received(frame);
     }
-    if (guard && m_parser.overflowed())
+    if (guard && !m_done && m_parser.overflowed())
         finish(u"The event stream sent an event larger than 4 MiB."_s);
 }
 
