@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18nprovider.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/plaintooltip.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QHelpEvent>
@@ -342,10 +343,7 @@ bool ChatDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
             const QString tip = g.downloads.at(i).contains(event->pos())
                                     ? m_i18n.t(u"common.download"_s)
                                     : message.files.at(i).ref.name.left(300);
-            // Tool tips take markup: escaped, a name from the server stays plain text.
-            QToolTip::showText(event->globalPos(),
-                               u"<p style='white-space:pre'>"_s + tip.toHtmlEscaped() + u"</p>"_s,
-                               view);
+            QToolTip::showText(event->globalPos(), ui::plainToolTip(tip), view);
             return true;
         }
     }

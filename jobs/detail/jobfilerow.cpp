@@ -3,6 +3,7 @@
 #include "core/i18n/i18nprovider.h"
 #include "shell/ui/button.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/plaintooltip.h"
 #include "shell/ui/progressbar.h"
 #include "shell/ui/theme.h"
 
@@ -74,8 +75,7 @@ JobFileRow::JobFileRow(const jobs::JobFile &file, QWidget *parent)
     texts->setSpacing(2);
     m_name->setObjectName(u"file-name"_s);
     // Tool tips take markup: escaped, a name from the server stays plain text.
-    m_name->setToolTip(u"<p style='white-space:pre'>"_s
-                       + file.ref.name.left(kMaxNameLength).toHtmlEscaped() + u"</p>"_s);
+    m_name->setToolTip(ui::plainToolTip(file.ref.name.left(kMaxNameLength)));
     theme::applyTextStyle(m_name, theme::TextStyle::Body);
     m_name->setFont(theme::font(theme::kFontBody, QFont::Medium));
     m_meta->setObjectName(u"file-meta"_s);

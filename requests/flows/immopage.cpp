@@ -4,6 +4,7 @@
 #include "core/query/queryhandle.h"
 #include "core/session/sessionprovider.h"
 #include "core/storage/localstate.h"
+#include "requests/flows/flowservices.h"
 #include "requests/vehicles/immoselection.h"
 #include "requests/vehicles/vehiclequeries.h"
 #include "requests/widgets/stepcard.h"
@@ -23,25 +24,10 @@
 #include <QtWidgets/QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+using orv::flows::servicesOf;
+using orv::flows::typeLabel;
 
 namespace orv {
-
-namespace {
-
-WizardServices servicesOf(ScreenContext &context)
-{
-    return {
-        context.cache,      context.state.drafts(),
-        context.i18n,       context.feedback,
-        context.navigation, std::make_shared<ServerWizardBackend>(context.api, context.transfer)};
-}
-
-QString typeLabel(const I18nProvider &i18n, std::optional<VehicleType> type)
-{
-    return type ? i18n.t(u"type."_s + vehicleTypeKey(*type)) : QString();
-}
-
-} // namespace
 
 ImmoPage::ImmoPage(ScreenContext &context, QWidget *parent)
     : QWidget(parent)

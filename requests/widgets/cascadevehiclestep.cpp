@@ -113,21 +113,21 @@ void CascadeVehicleStep::buildManualFields()
     m_manualGrid->setHorizontalSpacing(theme::kSpace4);
     m_manualGrid->setVerticalSpacing(theme::kSpace3);
     for (int i = 0; i < int(kManualFields.size()); ++i) {
-        const ManualField &spec = kManualFields[i];
+        const ManualField &field = kManualFields[i];
         auto *edit = new QLineEdit(m_manualFields);
         edit->setMaxLength(kManualLimit);
         edit->addAction(
-            ui::Icon::icon(QString::fromUtf16(spec.icon), theme::colour(theme::kTextMuted)),
+            ui::Icon::icon(QString::fromUtf16(field.icon), theme::colour(theme::kTextMuted)),
             QLineEdit::LeadingPosition);
-        const CascadeLevel level = spec.level;
+        const CascadeLevel level = field.level;
         connect(edit, &QLineEdit::textEdited, this,
                 [this, level](const QString &text) { m_cascade.setManualText(level, text); });
         auto *frame = new ui::Field({}, edit, m_manualFields);
-        frame->setRequired(spec.required);
-        m_texts->bind(frame, u"label"_s, [this, frame, edit, spec] {
-            frame->setLabel(m_i18n.t(QString::fromUtf16(spec.label)));
+        frame->setRequired(field.required);
+        m_texts->bind(frame, u"label"_s, [this, frame, edit, field] {
+            frame->setLabel(m_i18n.t(QString::fromUtf16(field.label)));
             frame->setRequiredText(m_i18n.t(u"common.required"_s));
-            edit->setPlaceholderText(m_i18n.t(QString::fromUtf16(spec.placeholder)));
+            edit->setPlaceholderText(m_i18n.t(QString::fromUtf16(field.placeholder)));
         });
         m_edits[i] = edit;
         m_frames[i] = frame;
