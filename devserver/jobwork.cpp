@@ -331,7 +331,8 @@ bool JobWork::settle(Job &job)
     Account *owner = m_state.accounts().find(job.ownerId);
     if (!owner || owner->balanceUnits - job.priceUnits < -owner->overdraftUnits)
         return false;
-    owner->balanceUnits -= job.priceUnits;
+    m_state.postMovement(*owner, u"settlement"_s, -job.priceUnits,
+                         u"Addebito consegna %1"_s.arg(job.reference), job.id);
     job.deliveryState = u"available"_s;
     job.unlockedAt = m_state.now();
     QJsonArray files;

@@ -34,6 +34,8 @@ void ServerState::reset()
     m_files.clear();
     m_events.clear();
     m_jobs.clear();
+    m_ledger.clear();
+    m_shortfalls.clear();
     m_priceList = m_seededPriceList;
     m_settings = {{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}, {u"Auto"_s}};
     sendSeededMail(m_accounts, m_outbox, now());
@@ -60,6 +62,22 @@ void ServerState::announce(const QString &kind, const QList<qint64> &accountIds)
     const QList<qint64> ids = accountIds.isEmpty() ? m_accounts.ids() : accountIds;
     for (const qint64 id : ids)
         m_events.append(id, {{kind, QString(), now(), {}}});
+}
+
+const LedgerEntry &ServerState::postMovement(Account &account, const QString &kind, qint64 units,
+                                             const QString &reason, const QString &jobId)
+{
+    account.balanceUnits += units;
+    LedgerEntry entry;
+    entry.accountId = account.id;
+    entry.kind = kind;
+    entry.units = units;
+    entry.walletKind = account.walletKind;
+    entry.balanceAfter = account.balanceUnits;
+    entry.at = now();
+    entry.reason = reason;
+    entry.jobId = jobId;
+    return m_ledger.append(std::move(entry));
 }
 
 QStringList ServerState::unreadJobIds(qint64 accountId) const

@@ -4,6 +4,7 @@
 #include "eventstore.h"
 #include "filestore.h"
 #include "jobstore.h"
+#include "ledger.h"
 #include "outbox.h"
 #include "pricelist.h"
 #include "router.h"
@@ -48,6 +49,8 @@ public:
     [[nodiscard]] EventStore &events() { return m_events; }
     [[nodiscard]] PriceList &priceList() { return m_priceList; }
     [[nodiscard]] JobStore &jobs() { return m_jobs; }
+    [[nodiscard]] Ledger &ledger() { return m_ledger; }
+    [[nodiscard]] ShortfallStore &shortfalls() { return m_shortfalls; }
     [[nodiscard]] ClientSettings &settings() { return m_settings; }
 
     [[nodiscard]] QDateTime now() const;
@@ -66,6 +69,12 @@ public:
     // Appends an event of `kind` (about no job) to the streams of the accounts, or of every
     // account when none are named.
     void announce(const QString &kind, const QList<qint64> &accountIds = {});
+
+    // Moves the account's balance by `units` (negative: a debit) and writes the movement to its
+    // ledger, so the balance and the history never disagree. Every change of a balance goes
+    // through here. Appends no event: the caller knows which one the change is part of.
+    const LedgerEntry &postMovement(Account &account, const QString &kind, qint64 units,
+                                    const QString &reason, const QString &jobId = {});
 
     // The jobs of the account with unread updates: first the ids set through the control API
     // (PUT /_dev/unread-jobs, kept as given), then every job of the account with a section whose
@@ -106,6 +115,8 @@ private:
     PriceList m_seededPriceList;
     PriceList m_priceList;
     JobStore m_jobs;
+    Ledger m_ledger;
+    ShortfallStore m_shortfalls;
     ClientSettings m_settings;
     QByteArray m_quoteKey;
     std::function<void()> m_resetListener;
