@@ -329,7 +329,7 @@ std::optional<Reply> JobWork::deliver(Job &job, const QJsonObject &params)
 bool JobWork::settle(Job &job)
 {
     Account *owner = m_state.accounts().find(job.ownerId);
-    if (!owner || owner->balanceUnits - job.priceUnits < -owner->overdraftUnits)
+    if (!owner || m_state.shortfallUnits(job) > 0)
         return false;
     m_state.postMovement(*owner, u"settlement"_s, -job.priceUnits,
                          u"Addebito consegna %1"_s.arg(job.reference), job.id);

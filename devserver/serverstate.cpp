@@ -80,6 +80,14 @@ const LedgerEntry &ServerState::postMovement(Account &account, const QString &ki
     return m_ledger.append(std::move(entry));
 }
 
+qint64 ServerState::shortfallUnits(const Job &job)
+{
+    const Account *owner = m_accounts.find(job.ownerId);
+    if (!owner)
+        return job.priceUnits;
+    return std::max<qint64>(0, job.priceUnits - owner->balanceUnits - owner->overdraftUnits);
+}
+
 QStringList ServerState::unreadJobIds(qint64 accountId) const
 {
     QStringList ids = m_events.unreadJobs(accountId);

@@ -76,6 +76,11 @@ public:
     const LedgerEntry &postMovement(Account &account, const QString &kind, qint64 units,
                                     const QString &reason, const QString &jobId = {});
 
+    // What the owner's wallet is missing to pay the job's price: the price less the balance and
+    // the overdraft allowance, 0 when covered. A delivery is settled exactly when this is 0, and a
+    // shortfall offer is for exactly this amount, so both read it from here.
+    [[nodiscard]] qint64 shortfallUnits(const Job &job);
+
     // The jobs of the account with unread updates: first the ids set through the control API
     // (PUT /_dev/unread-jobs, kept as given), then every job of the account with a section whose
     // sequence is above the account's seen marker for it, oldest first.
