@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -49,7 +51,13 @@ Me Me::fromJson(const QJsonObject &json)
     Me me;
     me.raw = json;
     const QJsonValue id = json.value("id"_L1);
-    me.id = id.isDouble() ? QString::number(id.toInteger()) : id.toString();
+    // A number is kept in its digits; one that is no whole number in range names nobody (0 would
+    // be some other account's id).
+    constexpr qint64 kNotWhole = std::numeric_limits<qint64>::min();
+    if (id.isDouble() && id.toInteger(kNotWhole) != kNotWhole)
+        me.id = QString::number(id.toInteger());
+    else
+        me.id = id.toString();
     me.name = json.value("name"_L1).toString();
     me.email = json.value("email"_L1).toString();
     me.admin = json.value("admin"_L1).toBool();

@@ -4,6 +4,7 @@
 #include "requests/wizard/fileentries.h"
 #include "shell/ui/button.h"
 #include "shell/ui/icon.h"
+#include "shell/ui/plaintooltip.h"
 #include "shell/ui/progressbar.h"
 #include "shell/ui/theme.h"
 
@@ -106,7 +107,7 @@ void FileRow::showEntry(const FileEntry &entry, const I18nProvider &i18n, bool c
 {
     m_fullName = entry.file.name;
     static_cast<ElidedLabel *>(m_name)->setFullText(entry.file.name);
-    m_name->setToolTip(entry.file.name);
+    m_name->setToolTip(ui::plainToolTip(entry.file.name));
 
     QString meta = formatSize(entry.file.size, i18n.language());
     if (entry.uploaded)

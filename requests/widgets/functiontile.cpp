@@ -1,6 +1,7 @@
 #include "requests/widgets/functiontile.h"
 
 #include "shell/ui/focusring.h"
+#include "shell/ui/plaintooltip.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QFontDatabase>
@@ -93,7 +94,7 @@ void FunctionTile::setContent(const QString &name, const QString &code, const QS
     m_note = note;
     m_price = price;
     m_layoutWidth = -1;
-    setToolTip(name);
+    setToolTip(ui::plainToolTip(name));
     describe();
     updateGeometry();
     update();

@@ -395,6 +395,9 @@ private Q_SLOTS:
         QTest::newRow("numbers past any range")
             << QByteArray(R"({"id": "7", "balanceUnits": 1e300})") << u"7"_s << 0ll
             << QStringList();
+        QTest::newRow("ids that are no whole number")
+            << QByteArray(R"({"id": 1e300, "balanceUnits": 2.5})") << QString() << 0ll
+            << QStringList();
         QTest::newRow("negative numbers")
             << QByteArray(R"({"id": -4, "balanceUnits": -9007199254740991})") << u"-4"_s
             << -9007199254740991ll << QStringList();

@@ -16,6 +16,7 @@
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAccessible>
+#include <QtGui/QTextDocumentFragment>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -560,7 +561,8 @@ private Q_SLOTS:
         QLabel *label = area.rows().first()->nameLabel();
         QTRY_VERIFY(label->text().size() < name.size());
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(label->toolTip(), name);
+        // The tool tip reads the name literally: its tags are text, not bold.
+        QCOMPARE(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), name);
         QVERIFY(label->text().startsWith(u"<b>very</b>"_s));
         QVERIFY(area.rows().first()->removeButton()->mapTo(&area, QPoint()).x()
                     + area.rows().first()->removeButton()->width()
