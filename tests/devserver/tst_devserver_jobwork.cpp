@@ -1,3 +1,4 @@
+#include "jobsubmit.h"
 #include "serverclient.h"
 
 #include <QtCore/QCryptographicHash>
@@ -16,20 +17,6 @@ using namespace seeded;
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-QJsonObject vehicle(const QString &category)
-{
-    QJsonObject record;
-    for (const QString &field : {u"category"_s, u"brand"_s, u"model"_s, u"engine"_s, u"ecu"_s,
-                                 u"year"_s, u"displacement"_s, u"power"_s, u"powerUnit"_s,
-                                 u"tool"_s, u"method"_s, u"plate"_s, u"vin"_s, u"notes"_s})
-        record.insert(field, QString());
-    record.insert(u"category"_s, category);
-    record.insert(u"brand"_s, u"Volkswagen"_s);
-    record.insert(u"model"_s, u"Golf"_s);
-    record.insert(u"year"_s, u"2019"_s);
-    return record;
-}
 
 QString sha256Of(const QByteArray &bytes)
 {
@@ -63,57 +50,18 @@ private:
     static QString upload(ServerClient &client, const QString &token, const QString &kind,
                           const QByteArray &bytes = "original bytes of an ECU read")
     {
-        return client
-            .send({.method = "POST",
-                   .path = u"/api/files?kind=%1&name=read.bin"_s.arg(kind),
-                   .body = bytes,
-                   .token = token,
-                   .contentType = "application/octet-stream"})
-            .object()
-            .value("id"_L1)
-            .toString();
+        return jobsubmit::upload(client, token, kind, bytes);
     }
-
-    // A request priced at once from the general catalogue; the job record.
     static QJsonObject submit(ServerClient &client, const QString &token,
                               const QList<int> &ids = {101})
     {
-        QJsonArray operations;
-        for (const int id : ids)
-            operations.append(id);
-        const QJsonObject quote = client
-                                      .send({.method = "POST",
-                                             .path = u"/api/price"_s,
-                                             .body = QJsonDocument(operations).toJson(),
-                                             .token = token})
-                                      .object();
-        const QJsonObject price = quote.value("price"_L1).toObject();
-        return client
-            .post(u"/api/jobs"_s,
-                  {{u"vehicle"_s, vehicle(u"Auto"_s)},
-                   {u"operations"_s, operations},
-                   {u"files"_s, QJsonArray{upload(client, token, u"original"_s)}},
-                   {u"acceptedUnits"_s, price.value("units"_L1)},
-                   {u"priceFingerprint"_s, quote.value("fingerprint"_L1)},
-                   {u"walletKind"_s, price.value("walletKind"_L1)},
-                   {u"idempotencyKey"_s, QUuid::createUuid().toString()}},
-                  token)
-            .object();
+        return jobsubmit::submit(client, token, ids);
     }
     QJsonObject submit(const QList<int> &ids = {101}) { return submit(*m_client, m_credits, ids); }
 
-    // A heavy-vehicle request that waits for its quote.
     static QJsonObject submitQuoteRequest(ServerClient &client, const QString &token)
     {
-        return client
-            .post(u"/api/jobs"_s,
-                  {{u"vehicle"_s, vehicle(u"Camion"_s)},
-                   {u"operations"_s, QJsonArray{201}},
-                   {u"files"_s, QJsonArray{upload(client, token, u"original"_s)}},
-                   {u"walletKind"_s, u"credits"_s},
-                   {u"idempotencyKey"_s, QUuid::createUuid().toString()}},
-                  token)
-            .object();
+        return jobsubmit::submitQuoteRequest(client, token);
     }
     QJsonObject submitQuoteRequest() { return submitQuoteRequest(*m_client, m_credits); }
 
