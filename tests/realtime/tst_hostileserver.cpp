@@ -641,16 +641,27 @@ private Q_SLOTS:
         const qint64 from = clock.now();
         for (int step = 0; step < 120; ++step) {
             clock.advance(1000);
-            // Let the attempt this second began, if any, reach its end.
-            (void)QTest::qWaitFor(
-                [&] {
-                    return !rig.network.pending()
-                           || hub.state() == signalr::HubConnection::State::Connected;
-                },
-                200);
+            // Let the attempt this second began, if any, reach its end on the real network
+            // before the test's clock moves on: each of its steps (negotiation, stream,
+            // handshake, first ping) resumes from a queued call once the previous request
+            // ended, so the loop turns again after each wait (a wait whose condition already
+            // holds returns without turning it). Connected, only the stream stays open.
+            const auto quiet = [&] {
+                return rig.network.pendingCount()
+                       <= (hub.state() == signalr::HubConnection::State::Connected ? 1 : 0);
+            };
+            for (int hop = 0; hop < 6; ++hop) {
+                QCoreApplication::processEvents();
+                (void)QTest::qWaitFor(quiet, 200);
+            }
         }
         const int attempts = server.countSince(negotiations, from);
         QVERIFY2(attempts <= 9, QByteArray::number(attempts).constData());
+        // ... and never stall: a lost connection keeps trying, each attempt going past its
+        // negotiation to the stream. (A hub that stays up but sends nothing is given up after
+        // 30 s of silence, then tried again as well.)
+        QVERIFY2(attempts >= (stays ? 3 : 6), QByteArray::number(attempts).constData());
+        QVERIFY(server.countSince(u"GET /hubs/client"_s, from) >= attempts - 1);
         hub.stop();
     }
 

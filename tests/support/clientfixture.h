@@ -22,13 +22,15 @@ public:
     QStringList sent;
 
     [[nodiscard]] int count(const QString &line) const { return int(sent.count(line)); }
-    [[nodiscard]] bool pending() const
+    [[nodiscard]] bool pending() const { return pendingCount() > 0; }
+    [[nodiscard]] int pendingCount() const
     {
+        int count = 0;
         for (const QPointer<QNetworkReply> &reply : m_replies) {
             if (reply && !reply->isFinished())
-                return true;
+                ++count;
         }
-        return false;
+        return count;
     }
 
 protected:
