@@ -9,13 +9,14 @@ export CCACHE_MAXSIZE ?= 5G
 # Paths in the cache relative to the checkout, so a fresh clone elsewhere reuses what was built.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: help deps build release demo test bench fuzz clean
+.PHONY: help deps build release demo test test-asan bench fuzz clean
 
 help:
 	@echo "make demo   install what is missing, build, open the client"
 	@echo "make test   install what is missing, build, run every test headless"
 	@echo "make bench  install what is missing, build optimised, run the benchmarks"
 	@echo "make fuzz   install what is missing, build the fuzz targets (clang), run each of them"
+	@echo "make test-asan  every test again, built with AddressSanitizer and UBSan"
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,6 +34,15 @@ demo: release
 
 test: build
 	@bash scripts/run-tests.sh build/dev
+
+# Any sanitizer report ends the process that made it with an error, so its test fails.
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp:print_suppressions=0 \
+	  bash scripts/run-tests.sh build/asan
 
 bench: release
 	@bash bench/run.sh build/release
