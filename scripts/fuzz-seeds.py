@@ -220,6 +220,41 @@ def record_files(server, credits):
     save("api_body", "file-record", body)
 
 
+def record_jobs(server, credits):
+    """A job list page and full job records: as submitted, with a chat attachment, delivered."""
+    token = credits["accessToken"]
+    status, _, body = server.request("POST", "/api/files?kind=original&name=read.bin",
+                                     b"ECU read", token,
+                                     {"Content-Type": "application/octet-stream"})
+    assert status == 201, (status, body)
+    original = json.loads(body)["id"]
+    status, _, body = server.api("POST", "/price", [101], token)
+    assert status == 200, (status, body)
+    quote = json.loads(body)
+    vehicle = {field: "" for field in ("category", "brand", "model", "engine", "ecu", "year",
+                                       "displacement", "power", "powerUnit", "tool", "method",
+                                       "plate", "vin", "notes")}
+    vehicle.update(category="Auto", brand="Volkswagen", model="Golf",
+                   plate="AB123CD", notes="Prima riga\nseconda riga")
+    status, _, body = server.api("POST", "/jobs", {
+        "vehicle": vehicle, "operations": [101], "files": [original],
+        "acceptedUnits": quote["price"]["units"], "priceFingerprint": quote["fingerprint"],
+        "walletKind": quote["price"]["walletKind"], "idempotencyKey": "seed-job-1"}, token)
+    assert status == 201, (status, body)
+    job_id = json.loads(body)["id"]
+    save("job_records", "job-received", body)
+    server.control("POST", f"/jobs/{job_id}/message", {"body": "Ricevuto.", "attach": True})
+    for step in ("start", "verify", "deliver"):
+        status, _, body = server.control("POST", f"/jobs/{job_id}/step", {"step": step})
+        assert status == 200, (step, status, body)
+    status, _, body = server.api("GET", f"/jobs/{job_id}", token=token)
+    assert status == 200, status
+    save("job_records", "job-delivered", body)
+    status, _, body = server.api("GET", "/jobs?take=5", token=token)
+    assert status == 200, status
+    save("job_records", "jobs-page", body)
+
+
 class SseReader(threading.Thread):
     def __init__(self, port, path):
         super().__init__(daemon=True)
@@ -375,6 +410,7 @@ def main():
         record_events(server, credits)
         record_immo(server, credits, build)
         record_files(server, credits)
+        record_jobs(server, credits)
         record_hub(server, credits)
     finally:
         server.stop()
