@@ -78,6 +78,8 @@ void RealtimeProvider::start(const QString &userId)
     m_state = m_events.get(userId);
     m_seenSnapshot = m_state->seen;
     m_feed.clear();
+    m_announced.clear();
+    m_announcedOrder.clear();
     m_startTime = m_clock.now();
     Q_EMIT feedChanged();
     Q_EMIT seenChanged();
@@ -239,7 +241,7 @@ QCoro::Task<void> RealtimeProvider::read()
                 if (!event.jobId.isEmpty())
                     jobIds.insert(event.jobId);
                 const std::optional<qint64> at = eventInstant(event.at);
-                if (at && *at >= m_startTime - kRecentWindowMs) {
+                if (at && *at >= m_startTime - kRecentWindowMs && firstAnnouncement(event, reset)) {
                     fresh.append(FeedEntry{QString::number(event.sequence), event.kind, event.jobId,
                                            event.at});
                     if (m_notifier)
@@ -275,6 +277,22 @@ QCoro::Task<void> RealtimeProvider::read()
         m_rerun = false;
         sync();
     }
+}
+
+bool RealtimeProvider::firstAnnouncement(const ServerEvent &event, bool afterReset)
+{
+    const QString identity = event.kind + u'\n' + event.jobId + u'\n' + event.at;
+    // Without a reset the sequence already told new from old; only a renumbered history can
+    // bring back what was announced.
+    if (afterReset && m_announced.contains(identity))
+        return false;
+    if (m_announced.contains(identity))
+        return true;
+    m_announced.insert(identity);
+    m_announcedOrder.append(identity);
+    if (m_announcedOrder.size() > kAnnouncedMemory)
+        m_announced.remove(m_announcedOrder.takeFirst());
+    return true;
 }
 
 void RealtimeProvider::commitPage(const QString &userId, const QList<FeedEntry> &fresh)

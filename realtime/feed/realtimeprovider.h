@@ -55,6 +55,8 @@ public:
     static constexpr qint64 kUnreadIntervalMs = 60'000;
     static constexpr qint64 kRecentWindowMs = 5'000;
     static constexpr qsizetype kFeedSize = 40;
+    // How many announced events are remembered to keep a re-read from announcing them again.
+    static constexpr qsizetype kAnnouncedMemory = 500;
     // Pages one read asks for at most; a longer backlog is read on by the next trigger.
     static constexpr int kMaxPagesPerRead = 50;
 
@@ -102,6 +104,9 @@ private:
     // Stores the cursor reached and puts the page's recent events at the top of the feed.
     void commitPage(const QString &userId, const QList<FeedEntry> &fresh);
     QCoro::Task<void> startHub(quint64 generation);
+    // Whether the event is to be announced (and remembers it): after a reset in the same read,
+    // only when it was not announced yet this session.
+    [[nodiscard]] bool firstAnnouncement(const ServerEvent &event, bool afterReset);
     void invalidateAfter(bool reset, bool changed, const QSet<QString> &kinds,
                          const QSet<QString> &jobIds);
 
@@ -116,6 +121,10 @@ private:
     std::optional<EventState> m_state;
     QHash<QString, qint64> m_seenSnapshot;
     QList<FeedEntry> m_feed;
+    // What was announced this session, by kind, job and time (sequences change when the server
+    // renumbers): a reset that reads recent events again announces none of them twice.
+    QSet<QString> m_announced;
+    QList<QString> m_announcedOrder;
     bool m_connected = false;
     bool m_running = false;
     bool m_rerun = false;

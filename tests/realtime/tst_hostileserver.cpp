@@ -185,8 +185,14 @@ QByteArray feedPage(Feed scenario, qint64 after, qint64 now)
             events << event(s);
         return jsonText(QJsonObject{{u"events"_s, events}, {u"hasMore"_s, true}});
     case Feed::ResetLoop:
-        for (qint64 s = 1; s <= 3; ++s)
-            events << event(s);
+        // The same three events every time, renumbered from 1: they keep the time they happened
+        // (the test's clock starts at a whole minute; a read comes 30 s later).
+        for (qint64 s = 1; s <= 3; ++s) {
+            QJsonObject same = event(s);
+            same.insert(u"jobId"_s, u"J-%1"_s.arg(s));
+            same.insert(u"at"_s, isoAt(now - now % 60'000));
+            events << same;
+        }
         return jsonText(
             QJsonObject{{u"events"_s, events}, {u"hasMore"_s, true}, {u"reset"_s, true}});
     case Feed::MoreForever:
@@ -465,7 +471,8 @@ private Q_SLOTS:
         QFETCH(int, feed);
         QFETCH(bool, signsOut);
 
-        const auto clock = std::make_shared<ManualClock>(QDateTime::currentMSecsSinceEpoch());
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
+        const auto clock = std::make_shared<ManualClock>(started - started % 60'000);
         const Feed kind = Feed(scenario);
         ScenarioServer server(
             [kind, clock](const HttpAsk &ask) { return feedAnswer(kind, ask, clock->now()); },
@@ -515,6 +522,11 @@ private Q_SLOTS:
         QCOMPARE(provider.readsStarted(), reads + 1);
         QVERIFY(server.count(events) - asked <= RealtimeProvider::kMaxPagesPerRead);
         QVERIFY(provider.feed().size() <= RealtimeProvider::kFeedSize);
+        // Events read again after a reset are not announced twice.
+        if (kind == Feed::ResetLoop) {
+            QCOMPARE(told, notified);
+            QCOMPARE(provider.feed().size(), feed);
+        }
     }
 
     void hub_data()
