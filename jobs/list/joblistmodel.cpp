@@ -169,7 +169,7 @@ void JobListModel::fillRows()
 {
     ui::ListModel &model = m_form == Form::Table ? *m_table : *m_list;
     ui::ListModel &idle = m_form == Form::Table ? *m_list : *m_table;
-    if (!idle.rows().isEmpty() || idle.isPlaceholder())
+    if (idle.rowCount() > 0)
         idle.setRows({});
     if (isLoadingFirstPage()) {
         if (!model.isPlaceholder())
@@ -177,53 +177,51 @@ void JobListModel::fillRows()
         return;
     }
 
+    // Rows are made as the views first show them: of thousands of loaded jobs, only those on
+    // screen are formatted. A row already made for this form and language is taken again while
+    // its job is unchanged.
+    model.setRowSource(int(m_shown.size()),
+                       [this, &model, unread = m_live.unreadJobs()](int index) {
+                           return makeRow(m_shown.at(index), unread, model);
+                       });
+}
+
+ui::ListRow JobListModel::makeRow(const JobSummary &job, const QSet<QString> &unread,
+                                  const ui::ListModel &model)
+{
+    const bool marked = isUnread(job, unread);
+    if (const auto found = m_made.constFind(job.id);
+        found != m_made.cend() && found->version == job.version
+        && found->lastActivity == job.lastActivity && found->row.unread == marked
+        && found->label == job.label)
+        return found->row;
+
     const Language language = m_i18n.language();
-    const QSet<QString> unread = m_live.unreadJobs();
     const QString dash = u"—"_s;
-    QList<ui::ListRow> rows;
-    rows.reserve(m_shown.size());
-    // Rows already made for this form and language are taken again while their job is
-    // unchanged: each new page then formats only its own rows.
-    QHash<QString, MadeRow> made;
-    made.reserve(m_shown.size());
-    for (const JobSummary &job : std::as_const(m_shown)) {
-        const bool marked = isUnread(job, unread);
-        if (const auto found = m_made.constFind(job.id);
-            found != m_made.cend() && found->version == job.version
-            && found->lastActivity == job.lastActivity && found->row.unread == marked
-            && found->label == job.label) {
-            rows.append(found->row);
-            made.insert(job.id, *found);
-            continue;
-        }
-        ui::ListRow row;
-        row.id = job.id;
-        row.title = job.reference;
-        row.unread = marked;
-        row.badge = m_i18n.state(job.label);
-        row.badgeTone = labelTone(job.label);
-        const QString title = vehicleTitle(job.vehicle);
-        const QString plate = job.vehicle.plate.trimmed();
-        const QString relative = formatRelative(job.lastActivity, language);
-        row.meta = relative;
-        row.hoverText = formatDateTime(job.lastActivity, language);
-        if (m_form == Form::Table) {
-            row.cells = {joined(title, job.vehicle.ecu), plate.isEmpty() ? dash : plate,
-                         formatDateTime(job.createdAt, language)};
-        } else {
-            row.subtitle = joined(title.isEmpty() ? job.vehicle.ecu : title, plate);
-        }
-        QStringList spoken{job.reference, joined(title, job.vehicle.ecu), plate, row.badge,
-                           relative};
-        if (row.unread)
-            spoken.prepend(model.unreadLabel());
-        spoken.removeAll(QString());
-        row.accessibleName = spoken.join(u", "_s);
-        made.insert(job.id, {job.version, job.lastActivity, job.label, row});
-        rows.append(std::move(row));
+    ui::ListRow row;
+    row.id = job.id;
+    row.title = job.reference;
+    row.unread = marked;
+    row.badge = m_i18n.state(job.label);
+    row.badgeTone = labelTone(job.label);
+    const QString title = vehicleTitle(job.vehicle);
+    const QString plate = job.vehicle.plate.trimmed();
+    const QString relative = formatRelative(job.lastActivity, language);
+    row.meta = relative;
+    row.hoverText = formatDateTime(job.lastActivity, language);
+    if (m_form == Form::Table) {
+        row.cells = {joined(title, job.vehicle.ecu), plate.isEmpty() ? dash : plate,
+                     formatDateTime(job.createdAt, language)};
+    } else {
+        row.subtitle = joined(title.isEmpty() ? job.vehicle.ecu : title, plate);
     }
-    m_made = std::move(made);
-    model.setRows(std::move(rows));
+    QStringList spoken{job.reference, joined(title, job.vehicle.ecu), plate, row.badge, relative};
+    if (row.unread)
+        spoken.prepend(model.unreadLabel());
+    spoken.removeAll(QString());
+    row.accessibleName = spoken.join(u", "_s);
+    m_made.insert(job.id, {job.version, job.lastActivity, job.label, row});
+    return row;
 }
 
 void JobListModel::retranslate()

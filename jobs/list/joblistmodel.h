@@ -159,6 +159,9 @@ private:
     qsizetype m_mergedPages = -1;
     QList<JobSummary> m_shown;
     // The rows of the list kit made for the jobs shown, by job id.
+    [[nodiscard]] ui::ListRow makeRow(const JobSummary &job, const QSet<QString> &unread,
+                                      const ui::ListModel &model);
+
     struct MadeRow {
         qint64 version;
         QString lastActivity;

@@ -13,19 +13,54 @@ void ListModel::setRows(QList<ListRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_made.clear();
+    m_make = {};
+    m_madeCount = int(m_rows.size());
     m_placeholderRows = 0;
     endResetModel();
 }
 
+void ListModel::setRowSource(int count, RowMaker make)
+{
+    beginResetModel();
+    count = qMax(0, count);
+    m_rows = QList<ListRow>(count);
+    m_made = QList<bool>(count, false);
+    m_make = std::move(make);
+    m_madeCount = 0;
+    m_placeholderRows = 0;
+    endResetModel();
+}
+
+const ListRow &ListModel::rowAt(int row) const
+{
+    if (m_make && !m_made.at(row)) {
+        m_rows[row] = m_make(row);
+        m_made[row] = true;
+        ++m_madeCount;
+    }
+    return m_rows.at(row);
+}
+
+const QList<ListRow> &ListModel::rows() const
+{
+    if (m_make && m_madeCount < m_rows.size()) {
+        for (int i = 0; i < m_rows.size(); ++i)
+            (void)rowAt(i);
+    }
+    return m_rows;
+}
+
 ListRow ListModel::row(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : ListRow{};
+    return row >= 0 && row < m_rows.size() ? rowAt(row) : ListRow{};
 }
 
 int ListModel::indexOf(const QString &id) const
 {
-    for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).id == id)
+    const QList<ListRow> &all = rows();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all.at(i).id == id)
             return i;
     }
     return -1;
@@ -35,6 +70,9 @@ void ListModel::setPlaceholder(int count)
 {
     beginResetModel();
     m_rows.clear();
+    m_made.clear();
+    m_make = {};
+    m_madeCount = 0;
     m_placeholderRows = qMax(0, count);
     endResetModel();
 }
@@ -106,7 +144,7 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     if (m_placeholderRows > 0)
         return role == PlaceholderRole ? QVariant(true) : QVariant();
 
-    const ListRow &row = m_rows.at(index.row());
+    const ListRow &row = rowAt(index.row());
     switch (role) {
     case Qt::DisplayRole: {
         const ListColumn c = column(index.column());
@@ -170,7 +208,7 @@ Qt::ItemFlags ListModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || m_placeholderRows > 0 || index.row() >= m_rows.size())
         return Qt::NoItemFlags;
-    if (!m_rows.at(index.row()).enabled)
+    if (!rowAt(index.row()).enabled)
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

@@ -4,13 +4,17 @@
 
 #include <QtCore/QAbstractTableModel>
 
+#include <functional>
+
 namespace orv::ui {
 
 // The item model behind ui::ListView and ui::ListTable: a list of ListRow, one row each, and the
 // columns of the table form (one unnamed column when the screen gives none). Widget-free, so a
 // screen's headless model may own one.
 //
-// `setRows` replaces everything with one model reset, however many rows there are. Placeholder
+// `setRows` replaces everything with one model reset, however many rows there are.
+// `setRowSource` does the same with rows made on first use (by the views as they paint, by the
+// screen reader as it asks): a list of thousands then costs only the rows on screen. Placeholder
 // mode stands in `count` rows that views paint as loading shapes; they are neither selectable
 // nor activatable, and the next `setRows` (or `setPlaceholder(0)`) ends it.
 //
@@ -39,7 +43,14 @@ public:
     explicit ListModel(QObject *parent = nullptr);
 
     void setRows(QList<ListRow> rows);
-    [[nodiscard]] const QList<ListRow> &rows() const { return m_rows; }
+    // `count` rows, row `i` made by `make(i)` when first needed and kept until the next reset.
+    // `make` must give the same row for the same index until then.
+    using RowMaker = std::function<ListRow(int)>;
+    void setRowSource(int count, RowMaker make);
+    // Every row (made now if it was not yet).
+    [[nodiscard]] const QList<ListRow> &rows() const;
+    // How many rows were made so far (all of them after setRows).
+    [[nodiscard]] int madeRows() const { return m_madeCount; }
     // The row at `row`; an empty record outside the list.
     [[nodiscard]] ListRow row(int row) const;
     // The row number of `id`, or -1.
@@ -70,7 +81,13 @@ public:
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    QList<ListRow> m_rows;
+    [[nodiscard]] const ListRow &rowAt(int row) const;
+
+    // Made rows; while a row source is set, the ones not made yet are empty records.
+    mutable QList<ListRow> m_rows;
+    mutable QList<bool> m_made;
+    mutable int m_madeCount = 0;
+    RowMaker m_make;
     QList<ListColumn> m_columns;
     QString m_unreadLabel;
     int m_placeholderRows = 0;

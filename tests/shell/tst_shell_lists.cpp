@@ -158,6 +158,43 @@ private Q_SLOTS:
         QCOMPARE(s.view->findChildren<QWidget *>().size(), widgetsBefore);
     }
 
+    // Rows from a source are made as they are shown: painting and scrolling a list of 10,000
+    // makes a screenful or two, and whatever asks for every row gets them all, each made once.
+    void rowsFromASourceAreMadeWhenShown_data()
+    {
+        addFormColumn();
+        QTest::newRow("list") << false;
+        QTest::newRow("table") << true;
+    }
+    void rowsFromASourceAreMadeWhenShown()
+    {
+        QFETCH(bool, table);
+        Scene s(table);
+        const QList<ListRow> source = makeRows(10'000, {3});
+        int made = 0;
+        s.model.setRowSource(int(source.size()), [&source, &made](int i) {
+            ++made;
+            return source.at(i);
+        });
+        QCOMPARE(s.model.rowCount(), 10'000);
+        QCoreApplication::processEvents();
+        s.view->viewport()->repaint();
+        QVERIFY(made > 0);
+        QVERIFY2(made < 200, QByteArray::number(made).constData());
+        const QModelIndex last = s.at(9'999);
+        s.view->scrollTo(last);
+        QCoreApplication::processEvents();
+        s.view->viewport()->repaint();
+        QVERIFY2(made < 400, QByteArray::number(made).constData());
+        QCOMPARE(s.view->model()->data(last, ui::ListModel::IdRole).toString(), u"r9999"_s);
+        // What the source says about a row holds before it was ever painted.
+        QVERIFY(!(s.model.flags(s.model.index(3, 0)) & Qt::ItemIsEnabled));
+        QCOMPARE(s.model.indexOf(u"r5000"_s), 5'000);
+        QCOMPARE(s.model.rows(), source);
+        QCOMPARE(made, 10'000);
+        QCOMPARE(s.model.madeRows(), 10'000);
+    }
+
     void activation_data()
     {
         addFormColumn();
