@@ -49,8 +49,9 @@ bool JobListFilter::sameServerPart(const JobListFilter &other) const
     return plate == other.plate && from == other.from && to == other.to;
 }
 
-void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
+bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
 {
+    bool replaced = false;
     // The copy of each job the page offers: the first, unless a later one is newer.
     QHash<QString, qsizetype> offered;
     offered.reserve(page.size());
@@ -61,14 +62,17 @@ void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
         else if (page[i].version > page[*found].version)
             *found = i;
     }
-    for (JobSummary &row : rows) {
-        const auto found = offered.find(row.id);
+    for (qsizetype r = 0; r < rows.size() && !offered.isEmpty(); ++r) {
+        const auto found = offered.find(rows.at(r).id);
         if (found == offered.end())
             continue;
-        if (page[*found].version > row.version)
-            row = page[*found];
+        if (page[*found].version > rows.at(r).version) {
+            rows[r] = page[*found];
+            replaced = true;
+        }
         offered.erase(found);
     }
+    rows.reserve(rows.size() + offered.size());
     for (qsizetype i = 0; i < page.size() && !offered.isEmpty(); ++i) {
         const auto found = offered.find(page[i].id);
         if (found != offered.end() && *found == i) {
@@ -76,15 +80,21 @@ void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
             offered.erase(found);
         }
     }
+    return replaced;
 }
 
-void sortRows(QList<JobSummary> &rows)
+void sortRows(QList<JobSummary> &rows, qsizetype sorted)
 {
-    std::sort(rows.begin(), rows.end(), [](const JobSummary &a, const JobSummary &b) {
+    const auto before = [](const JobSummary &a, const JobSummary &b) {
         if (a.lastActivity != b.lastActivity)
             return a.lastActivity > b.lastActivity;
         return a.id > b.id;
-    });
+    };
+    sorted = std::clamp<qsizetype>(sorted, 0, rows.size());
+    // The server sends each page in this order already, so the sort of the new rows is cheap and
+    // the merge with the rows before is one pass.
+    std::sort(rows.begin() + sorted, rows.end(), before);
+    std::inplace_merge(rows.begin(), rows.begin() + sorted, rows.end(), before);
 }
 
 QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)

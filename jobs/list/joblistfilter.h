@@ -45,9 +45,12 @@ struct JobListPages {
 // as text, which is chronological for the server's timestamps), then the larger id as text.
 [[nodiscard]] QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages);
 // The steps of mergePages, for adding one more page to rows merged before: the page's jobs join
-// `rows` (replacing a copy only with a larger version), unordered; then the display order.
-void mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page);
-void sortRows(QList<JobSummary> &rows);
+// `rows` (replacing a copy only with a larger version; new ones at the end, in the page's order),
+// unordered — true when a row already there was replaced; then the display order. Rows whose
+// first `sorted` are in display order and were not replaced need only the rest sorted and merged
+// in.
+bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page);
+void sortRows(QList<JobSummary> &rows, qsizetype sorted = 0);
 
 // Whether a row passes the client-side part of the filter. A row is unread when its flag says so
 // or the live unread set holds its id.

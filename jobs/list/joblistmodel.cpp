@@ -137,9 +137,11 @@ void JobListModel::onPages()
     if (extends) {
         // Nothing else may share the rows while they change, or they would be copied whole.
         m_shown = {};
+        const qsizetype sorted = m_merged.size();
+        bool replaced = false;
         for (qsizetype i = m_mergedPages; i < pages.pages.size(); ++i)
-            mergePage(m_merged, pages.pages.at(i));
-        sortRows(m_merged);
+            replaced = mergePage(m_merged, pages.pages.at(i)) || replaced;
+        sortRows(m_merged, replaced ? 0 : sorted);
     } else {
         m_merged = mergePages(pages.pages);
     }

@@ -61,3 +61,5 @@ struct JobVehicle {
 [[nodiscard]] QString idText(const QJsonValue &value);
 
 } // namespace orv::jobs
+
+Q_DECLARE_TYPEINFO(orv::jobs::JobVehicle, Q_RELOCATABLE_TYPE);

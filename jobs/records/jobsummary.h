@@ -39,3 +39,6 @@ struct JobSummary {
 [[nodiscard]] bool isTruthy(const QJsonValue &value);
 
 } // namespace orv::jobs
+
+// Texts and numbers only: lists of rows grow by moving memory, not by copying every text.
+Q_DECLARE_TYPEINFO(orv::jobs::JobSummary, Q_RELOCATABLE_TYPE);

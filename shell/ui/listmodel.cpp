@@ -15,6 +15,7 @@ void ListModel::setRows(QList<ListRow> rows)
     m_rows = std::move(rows);
     m_made.clear();
     m_make = {};
+    m_sourceCount = 0;
     m_madeCount = int(m_rows.size());
     m_placeholderRows = 0;
     endResetModel();
@@ -23,10 +24,10 @@ void ListModel::setRows(QList<ListRow> rows)
 void ListModel::setRowSource(int count, RowMaker make)
 {
     beginResetModel();
-    count = qMax(0, count);
-    m_rows = QList<ListRow>(count);
-    m_made = QList<bool>(count, false);
+    m_rows.clear();
+    m_made.clear();
     m_make = std::move(make);
+    m_sourceCount = qMax(0, count);
     m_madeCount = 0;
     m_placeholderRows = 0;
     endResetModel();
@@ -34,26 +35,32 @@ void ListModel::setRowSource(int count, RowMaker make)
 
 const ListRow &ListModel::rowAt(int row) const
 {
-    if (m_make && !m_made.at(row)) {
-        m_rows[row] = m_make(row);
-        m_made[row] = true;
+    if (!m_make || row < m_rows.size())
+        return m_rows.at(row);
+    auto found = m_made.find(row);
+    if (found == m_made.end()) {
+        found = m_made.insert(row, m_make(row));
         ++m_madeCount;
     }
-    return m_rows.at(row);
+    return *found;
 }
 
 const QList<ListRow> &ListModel::rows() const
 {
-    if (m_make && m_madeCount < m_rows.size()) {
-        for (int i = 0; i < m_rows.size(); ++i)
-            (void)rowAt(i);
+    if (m_make && m_rows.size() < m_sourceCount) {
+        QList<ListRow> all;
+        all.reserve(m_sourceCount);
+        for (int i = 0; i < m_sourceCount; ++i)
+            all.append(rowAt(i));
+        m_rows = std::move(all);
+        m_made.clear();
     }
     return m_rows;
 }
 
 ListRow ListModel::row(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? rowAt(row) : ListRow{};
+    return row >= 0 && row < rowCount() && m_placeholderRows == 0 ? rowAt(row) : ListRow{};
 }
 
 int ListModel::indexOf(const QString &id) const
@@ -72,6 +79,7 @@ void ListModel::setPlaceholder(int count)
     m_rows.clear();
     m_made.clear();
     m_make = {};
+    m_sourceCount = 0;
     m_madeCount = 0;
     m_placeholderRows = qMax(0, count);
     endResetModel();
@@ -104,7 +112,7 @@ ListColumn ListModel::column(int column) const
 void ListModel::setUnreadLabel(const QString &label)
 {
     m_unreadLabel = label;
-    if (!m_rows.isEmpty())
+    if (rowCount() > 0 && m_placeholderRows == 0)
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
                            {Qt::AccessibleTextRole});
 }
@@ -127,7 +135,9 @@ int ListModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid())
         return 0;
-    return m_placeholderRows > 0 ? m_placeholderRows : int(m_rows.size());
+    if (m_placeholderRows > 0)
+        return m_placeholderRows;
+    return m_make ? m_sourceCount : int(m_rows.size());
 }
 
 int ListModel::columnCount(const QModelIndex &parent) const
@@ -206,7 +216,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags ListModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid() || m_placeholderRows > 0 || index.row() >= m_rows.size())
+    if (!index.isValid() || m_placeholderRows > 0 || index.row() >= rowCount())
         return Qt::NoItemFlags;
     if (!rowAt(index.row()).enabled)
         return Qt::NoItemFlags;

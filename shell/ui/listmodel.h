@@ -3,6 +3,7 @@
 #include "shell/ui/listrow.h"
 
 #include <QtCore/QAbstractTableModel>
+#include <QtCore/QHash>
 
 #include <functional>
 
@@ -83,10 +84,12 @@ public:
 private:
     [[nodiscard]] const ListRow &rowAt(int row) const;
 
-    // Made rows; while a row source is set, the ones not made yet are empty records.
+    // The rows given, or while a row source is set, every row once all were asked for.
     mutable QList<ListRow> m_rows;
-    mutable QList<bool> m_made;
+    // While a row source is set: its rows made so far, by index.
+    mutable QHash<int, ListRow> m_made;
     mutable int m_madeCount = 0;
+    int m_sourceCount = 0;
     RowMaker m_make;
     QList<ListColumn> m_columns;
     QString m_unreadLabel;
