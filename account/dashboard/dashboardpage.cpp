@@ -130,7 +130,8 @@ QWidget *DashboardPage::buildNegativeWarning()
 {
     m_negative = new QWidget(this);
     m_negative->setObjectName(u"dashboard-negative"_s);
-    auto *row = new QHBoxLayout(m_negative);
+    m_negativeRow = new QBoxLayout(QBoxLayout::LeftToRight, m_negative);
+    QBoxLayout *row = m_negativeRow;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(theme::kSpace3);
     m_negativeBox = new ui::AlertBox(ui::AlertBox::Tone::Warning, {}, m_negative);
@@ -140,7 +141,7 @@ QWidget *DashboardPage::buildNegativeWarning()
     connect(m_negativeLink, &QPushButton::clicked, this,
             [this] { m_context.navigation.go(u"/wallet"_s); });
     row->addWidget(m_negativeBox, 1);
-    row->addWidget(m_negativeLink, 0, Qt::AlignVCenter);
+    row->addWidget(m_negativeLink, 0);
     return m_negative;
 }
 
@@ -193,7 +194,8 @@ QWidget *DashboardPage::buildImmoCard()
     column->addWidget(m_menuEmpty);
 
     m_immoFields = new QWidget(card);
-    auto *fields = new QHBoxLayout(m_immoFields);
+    m_fieldRow = new QBoxLayout(QBoxLayout::LeftToRight, m_immoFields);
+    QBoxLayout *fields = m_fieldRow;
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(theme::kSpace4);
     m_brand = new ui::ListField(m_context.i18n);
@@ -211,8 +213,8 @@ QWidget *DashboardPage::buildImmoCard()
         m_brand->setPlaceholder(i18n.t(u"wiz.selectBrand"_s));
         m_ecu->setPlaceholder(i18n.t(u"wiz.selectEcu"_s));
     });
-    fields->addWidget(m_brandFrame, 1, Qt::AlignTop);
-    fields->addWidget(m_ecuFrame, 1, Qt::AlignTop);
+    fields->addWidget(m_brandFrame, 1);
+    fields->addWidget(m_ecuFrame, 1);
     connect(m_brand, &ui::ListField::valueChanged, this,
             [this](const QString &value) { m_model->chooseBrand(value); });
     connect(m_brand, &ui::ListField::cleared, this, [this] { m_model->chooseBrand(std::nullopt); });
@@ -506,8 +508,10 @@ void DashboardPage::renderRecent()
     m_shownUnread = unread;
     m_recentWide = m_wide;
     while (QLayoutItem *item = m_recentRows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     for (const jobs::JobSummary &row : rows)
@@ -586,11 +590,18 @@ void DashboardPage::applyWidth()
 {
     const int width = window() ? window()->width() : this->width();
     const bool wide = !theme::isNarrow(width);
-    if (m_placed && wide == m_wide)
+    const int form = (wide ? 2 : 0) + (width >= theme::kWidthSmall ? 1 : 0);
+    if (m_placed && form == m_form)
         return;
     m_placed = true;
     m_wide = wide;
-    m_quickRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_form = form;
+    const QBoxLayout::Direction across = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    m_quickRow->setDirection(across);
+    m_negativeRow->setDirection(across);
+    // The two fields of the quick start share a row only where each keeps a readable width.
+    m_fieldRow->setDirection(width >= theme::kWidthSmall ? QBoxLayout::LeftToRight
+                                                         : QBoxLayout::TopToBottom);
     m_shortcutRow->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     for (TileButton *tile : std::as_const(m_counters))
         m_counterGrid->removeWidget(tile);

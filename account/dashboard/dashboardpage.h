@@ -83,7 +83,10 @@ private:
     ui::PageHeader *m_header = nullptr;
     bool m_wide = false;
     bool m_placed = false;
+    int m_form = 0;
     QWidget *m_negative = nullptr;
+    QBoxLayout *m_negativeRow = nullptr;
+    QBoxLayout *m_fieldRow = nullptr;
     ui::AlertBox *m_negativeBox = nullptr;
     ui::Button *m_negativeLink = nullptr;
     QBoxLayout *m_quickRow = nullptr;

@@ -296,8 +296,10 @@ void ProfilePage::renderSessions()
     m_sessionsShown = true;
     m_shownSessions = sessions;
     while (QLayoutItem *item = m_sessionRows->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const I18nProvider &i18n = m_context.i18n;

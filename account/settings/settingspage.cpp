@@ -210,7 +210,6 @@ QWidget *SettingsPage::buildAboutCard()
     m_texts->bind(m_realtime, u"text"_s, [this] { render(); });
     live->addWidget(icon);
     live->addWidget(caption);
-    live->addStretch(1);
     live->addWidget(m_realtime, 1);
     section.content->addLayout(live);
     section.content->addStretch(1);

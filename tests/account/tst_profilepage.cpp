@@ -220,9 +220,13 @@ private Q_SLOTS:
         const QList<SessionRecord> sessions = screen.page->model().sessions();
         QCOMPARE(sessions.size(), 2);
         QTRY_COMPARE(screen.page->revokeButtons().size(), 2);
-        QTRY_VERIFY(std::all_of(
-            screen.page->revokeButtons().cbegin(), screen.page->revokeButtons().cend(),
-            [](ui::Button *revoke) { return revoke->isVisible() && revoke->isEnabled(); }));
+        const auto allUsable = [&screen] {
+            const QList<ui::Button *> buttons = screen.page->revokeButtons();
+            return std::all_of(buttons.cbegin(), buttons.cend(), [](ui::Button *revoke) {
+                return revoke->isVisible() && revoke->isEnabled();
+            });
+        };
+        QTRY_VERIFY(allUsable());
 
         // The session the other client holds is the older one.
         const QString token = other.accessToken();
