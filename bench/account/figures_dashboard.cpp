@@ -1,5 +1,5 @@
 // The dashboard's figure on loopback: from the sign-in until the screen is painted with its data
-// (Me, the first 500 jobs, the immobilizer menu), against the sign-in round trip alone measured
+// (Me, 500 jobs, the immobilizer menu), against the sign-in round trip alone measured
 // in the same run. Every round starts from empty caches, as after a start of the program.
 #include "account/dashboard/dashboardmodel.h"
 #include "account/dashboard/dashboardpage.h"
@@ -21,7 +21,7 @@ using namespace orv;
 
 namespace {
 
-constexpr int kJobs = 120;
+constexpr int kJobs = account::DashboardModel::kTake;
 constexpr int kRounds = 7;
 
 // Nothing live: the dashboard's unread counter reads an empty set.
