@@ -1,3 +1,6 @@
+#include "account/dashboard/dashboardpage.h"
+#include "account/profile/profilepage.h"
+#include "account/settings/settingspage.h"
 #include "core/async/detached.h"
 #include "core/storage/keychainvault.h"
 #include "core/storage/localstate.h"
@@ -7,8 +10,8 @@
 #include "host/hostcontext.h"
 #include "host/mainwindow.h"
 #include "host/singleinstance.h"
-#include "jobs/list/jobspage.h"
 #include "jobs/detail/jobdetailpage.h"
+#include "jobs/list/jobspage.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
 #include "requests/flows/cascadeflowpage.h"
@@ -116,6 +119,18 @@ int main(int argc, char *argv[])
             [](orv::ScreenContext &context, const orv::Route &route) -> QWidget * {
                 return new orv::JobDetailPage(context, route.id);
             });
+        shell->setScreenFactory(orv::Screen::Dashboard,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::account::DashboardPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Profile,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::account::ProfilePage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Settings,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::account::SettingsPage(context);
+                                });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
         // (sign-in or the signed-in area) is up and has been painted.

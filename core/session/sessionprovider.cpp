@@ -186,9 +186,22 @@ void SessionProvider::setTokensPresent(bool present)
     Q_EMIT changed();
 }
 
+void SessionProvider::holdLanguage(const QString &lang)
+{
+    m_heldLanguage = lang;
+}
+
+void SessionProvider::releaseLanguage(const QString &lang)
+{
+    if (m_heldLanguage == lang)
+        m_heldLanguage.reset();
+}
+
 void SessionProvider::dropSignedInData()
 {
     m_seenMe.reset();
+    // The next account speaks for itself.
+    m_heldLanguage.reset();
     m_me->setEnabled(false);
     m_cache.removeAllExcept({sessionqueries::clientConfigs()});
     Q_EMIT changed();
@@ -210,7 +223,11 @@ void SessionProvider::onMeChanged()
         }
         m_seenMe = held;
         const QString language = held.language;
-        if ((language == u"it"_s || language == u"en"_s) && language != m_prefs.get().language) {
+        // The account caught up with a change made here: nothing is held any more.
+        if (m_heldLanguage && *m_heldLanguage == language)
+            m_heldLanguage.reset();
+        if (!m_heldLanguage && (language == u"it"_s || language == u"en"_s)
+            && language != m_prefs.get().language) {
             PreferencesPatch patch;
             patch.language = language;
             m_prefs.set(patch);

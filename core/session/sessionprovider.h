@@ -62,6 +62,14 @@ public:
     // Reads /me and the configuration again at once (the offline screen's Retry).
     void retry();
 
+    // The interface language was changed here and the account does not hold it yet (its save
+    // runs, or failed): until the account confirms it, a Me that carries another language leaves
+    // the interface as the user set it. A later call replaces the language held.
+    void holdLanguage(const QString &lang);
+    // The account now holds `lang` (its save succeeded): the hold ends when it is the one held.
+    void releaseLanguage(const QString &lang);
+    [[nodiscard]] std::optional<QString> heldLanguage() const { return m_heldLanguage; }
+
 Q_SIGNALS:
     void changed();
 
@@ -83,6 +91,7 @@ private:
     QTimer m_watch;
     QString m_configBase;
     std::optional<Me> m_seenMe;
+    std::optional<QString> m_heldLanguage;
     bool m_tokensPresent = false;
 };
 

@@ -229,6 +229,60 @@ private Q_SLOTS:
         QCOMPARE(s.client.state.prefs().get().language, u"it"_s);
     }
 
+    // A language changed here whose save is pending or failed is not undone by the next Me
+    // that still carries the account's old language; once a Me carries the new one, the account
+    // speaks for the language again.
+    void heldLanguageSurvivesRefetch_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("held: the local change stays") << true << u"it"_s;
+        QTest::newRow("not held: the account's language") << false << u"en"_s;
+    }
+    void heldLanguageSurvivesRefetch()
+    {
+        QFETCH(bool, held);
+        QFETCH(QString, shown);
+        Setup s(m_server);
+        s.session.start();
+        QVERIFY(!settle(s.session.signIn(seeded::kEuro, seeded::kEuroPassword, true)).failed());
+        QCOMPARE(s.client.state.prefs().get().language, u"en"_s);
+
+        const auto answerMe = [this](const QString &name, const QString &language) {
+            addFault({{u"method"_s, u"GET"_s},
+                      {u"path"_s, u"/api/me"_s},
+                      {u"status"_s, 200},
+                      {u"body"_s, QJsonObject{{u"id"_s, 2},
+                                              {u"name"_s, name},
+                                              {u"language"_s, language},
+                                              {u"admin"_s, false}}}});
+        };
+        const auto refetch = [&s](const QString &name) {
+            s.cache.invalidate(sessionqueries::me());
+            QTRY_VERIFY(s.session.me() && s.session.me()->name == name);
+        };
+
+        if (held)
+            s.session.holdLanguage(u"it"_s);
+        PreferencesPatch patch;
+        patch.language = u"it"_s;
+        s.client.state.prefs().set(patch);
+        // Another change of the account (a balance, a name) brings a new Me with the old language.
+        answerMe(u"Euro 1"_s, u"en"_s);
+        refetch(u"Euro 1"_s);
+        QCOMPARE(s.client.state.prefs().get().language, shown);
+        if (!held)
+            return;
+
+        // The account caught up: the hold ends, and a later change made elsewhere is followed.
+        answerMe(u"Euro 2"_s, u"it"_s);
+        refetch(u"Euro 2"_s);
+        QVERIFY(!s.session.heldLanguage());
+        answerMe(u"Euro 3"_s, u"en"_s);
+        refetch(u"Euro 3"_s);
+        QCOMPARE(s.client.state.prefs().get().language, u"en"_s);
+    }
+
     void configuration_data()
     {
         QTest::addColumn<int>("status");
