@@ -113,6 +113,55 @@ ChatDelegate::ChatDelegate(const I18nProvider &i18n, ProgressOf progress, QObjec
 void ChatDelegate::clearCache()
 {
     m_heights.clear();
+    m_estimated.clear();
+    m_toldEstimates = false;
+}
+
+void ChatDelegate::keepHeight(const QString &id, int width, int height) const
+{
+    // Heights are kept per width: the view measures at more than one (with and without its
+    // scroll bar). Resizing the window adds widths; past a bound the oldest go with the rest.
+    if (m_heights.size() >= kMaxKeptHeights)
+        m_heights.clear();
+    m_heights.insert({id, width}, height);
+}
+
+int ChatDelegate::estimatedBodyHeight(const QString &body, int width) const
+{
+    // Lines by length at the font's average advance: no shaping, no layout.
+    const QString shown = shownBody(body);
+    const int perLine = std::max(1, width / std::max(1, m_bodyMetrics.averageCharWidth()));
+    int lines = 0;
+    for (const QStringView line : QStringView(shown).split(u'\n'))
+        lines += std::max<qsizetype>(1, (line.size() + perLine - 1) / perLine);
+    return lines * m_bodyMetrics.lineSpacing();
+}
+
+QList<int> ChatDelegate::measureEstimated(const QAbstractItemModel *model, int count)
+{
+    QList<int> rows;
+    const auto *chat = qobject_cast<const ChatModel *>(model);
+    if (!chat) {
+        m_estimated.clear();
+        return rows;
+    }
+    for (int row = chat->rowCount() - 1; row >= 0 && !m_estimated.isEmpty() && count > 0; --row) {
+        const jobs::JobMessage &message = chat->message(row);
+        const auto found = m_estimated.constFind(message.id);
+        if (found == m_estimated.cend())
+            continue;
+        const int width = *found;
+        m_estimated.erase(found);
+        keepHeight(message.id, width, bodyHeight(message.body, width));
+        rows.append(row);
+        --count;
+    }
+    // Ids no longer in the list are dropped once the rows are all seen.
+    if (count > 0)
+        m_estimated.clear();
+    if (m_estimated.isEmpty())
+        m_toldEstimates = false;
+    return rows;
 }
 
 int ChatDelegate::bodyHeight(const QString &body, int width) const
@@ -144,19 +193,29 @@ int ChatDelegate::bodyHeight(const QString &body, int width) const
 }
 
 ChatDelegate::Geometry ChatDelegate::layout(const QRect &rect, const jobs::JobMessage &message,
-                                            bool own) const
+                                            bool own, bool exact) const
 {
     Geometry g;
     const int available = rect.width() - 2 * kSideMargin;
     const int bubbleWidth = std::min(kMaxBubbleWidth, std::max(120, available * 3 / 4));
     const int textWidth = bubbleWidth - 2 * kBubblePad;
     int textHeight = 0;
-    const auto cached = m_heights.constFind(message.id);
-    if (cached != m_heights.cend() && cached->first == textWidth) {
-        textHeight = cached->second;
-    } else {
+    const auto cached = m_heights.constFind({message.id, textWidth});
+    if (cached != m_heights.cend()) {
+        textHeight = *cached;
+    } else if (exact) {
         textHeight = bodyHeight(message.body, textWidth);
-        m_heights.insert(message.id, {textWidth, textHeight});
+        keepHeight(message.id, textWidth, textHeight);
+        m_estimated.remove(message.id);
+    } else {
+        textHeight = estimatedBodyHeight(message.body, textWidth);
+        m_estimated.insert(message.id, textWidth);
+        if (!m_toldEstimates) {
+            m_toldEstimates = true;
+            // Told later: this runs inside the view's layout.
+            QMetaObject::invokeMethod(const_cast<ChatDelegate *>(this),
+                                      &ChatDelegate::estimatesMade, Qt::QueuedConnection);
+        }
     }
     const int left = own ? rect.right() - kSideMargin - bubbleWidth + 1 : rect.left() + kSideMargin;
     int y = rect.top() + kRowGap / 2;
@@ -187,7 +246,8 @@ QSize ChatDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     if (!model)
         return {};
     const QRect rect(0, 0, option.rect.width() > 0 ? option.rect.width() : 600, 0);
-    const Geometry g = layout(rect, model->message(index.row()), model->isOwn(index.row()));
+    const bool exact = index.row() >= model->rowCount() - kExactTail;
+    const Geometry g = layout(rect, model->message(index.row()), model->isOwn(index.row()), exact);
     return {rect.width(), g.height};
 }
 

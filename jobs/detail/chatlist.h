@@ -64,14 +64,27 @@ public:
     // Forget measured heights (the messages or the language changed).
     void clearCache();
 
+    // Rows that open on screen (the newest) are measured exactly as they are laid out; the
+    // older ones get a height estimated from their length, so a long conversation opens without
+    // laying out every message's text. measureEstimated() then measures up to `count` of them,
+    // newest first, and gives their rows: the view lays those out again.
+    static constexpr int kExactTail = 30;
+    [[nodiscard]] QList<int> measureEstimated(const QAbstractItemModel *model, int count);
+    [[nodiscard]] bool hasEstimates() const { return !m_estimated.isEmpty(); }
+
 Q_SIGNALS:
     void downloadRequested(const orv::jobs::JobFile &file);
+    // A height was estimated since the last measureEstimated() that left none.
+    void estimatesMade();
 
 private:
     struct Geometry;
-    [[nodiscard]] Geometry layout(const QRect &rect, const jobs::JobMessage &message,
-                                  bool own) const;
+    // `exact`: measure the body (and keep its height); otherwise use the kept height or an
+    // estimate.
+    [[nodiscard]] Geometry layout(const QRect &rect, const jobs::JobMessage &message, bool own,
+                                  bool exact = true) const;
     [[nodiscard]] int bodyHeight(const QString &body, int width) const;
+    [[nodiscard]] int estimatedBodyHeight(const QString &body, int width) const;
 
     const I18nProvider &m_i18n;
     ProgressOf m_progress;
@@ -79,7 +92,12 @@ private:
     QFont m_metaFont;
     QFont m_fileFont;
     QFontMetrics m_bodyMetrics;
-    mutable QHash<QString, QPair<int, int>> m_heights; // message id → (width, height)
+    static constexpr qsizetype kMaxKeptHeights = 50'000;
+    void keepHeight(const QString &id, int width, int height) const;
+    mutable QHash<QPair<QString, int>, int> m_heights; // (message id, text width) → height
+    // Ids of messages whose row height is an estimate, and the width it was made for.
+    mutable QHash<QString, int> m_estimated;
+    mutable bool m_toldEstimates = false;
 };
 
 } // namespace orv

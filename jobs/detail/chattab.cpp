@@ -142,6 +142,17 @@ ChatTab::ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &d
     connect(m_composer, &ChatComposer::changed, this, &ChatTab::renderComposer);
     connect(&m_model, &JobDetailModel::jobChanged, this, &ChatTab::renderMessages);
     connect(m_delegate, &ChatDelegate::downloadRequested, &m_downloads, &FileDownloads::start);
+    // Older messages open with estimated heights; they are measured a batch per turn of the
+    // event loop once the newest are on screen, the view kept at the end if it was there.
+    connect(m_delegate, &ChatDelegate::estimatesMade, this, &ChatTab::measureOlder);
+    // A view resting on the newest message stays there when the rows above change height.
+    QScrollBar *bar = m_view->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this,
+            [this, bar](int value) { m_atEnd = value == bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_atEnd)
+            bar->setValue(maximum);
+    });
     connect(&m_downloads, &FileDownloads::changed, m_view->viewport(),
             qOverload<>(&QWidget::update));
     m_texts->bind(this, u"render"_s, [this] {
@@ -169,6 +180,18 @@ void ChatTab::renderMessages()
         m_view->scrollToBottom();
         QTimer::singleShot(0, m_view, [view = m_view] { view->scrollToBottom(); });
     }
+}
+
+void ChatTab::measureOlder()
+{
+    const QList<int> rows = m_delegate->measureEstimated(m_chat, kMeasureBatch);
+    if (!rows.isEmpty()) {
+        for (const int row : rows)
+            Q_EMIT m_delegate->sizeHintChanged(m_chat->index(row, 0));
+        m_view->doItemsLayout();
+    }
+    if (m_delegate->hasEstimates())
+        QTimer::singleShot(0, this, &ChatTab::measureOlder);
 }
 
 void ChatTab::renderComposer()

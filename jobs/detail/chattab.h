@@ -62,6 +62,7 @@ protected:
 
 private:
     void renderComposer();
+    void measureOlder();
     void renderChips();
     void fitEditor();
     void attach();
@@ -72,6 +73,9 @@ private:
     ui::LiveTexts *m_texts;
     ChatModel *m_chat;
     ChatDelegate *m_delegate;
+    static constexpr int kMeasureBatch = 80;
+    // Whether the message view rests on its last row.
+    bool m_atEnd = true;
     ChatComposer *m_composer;
     QListView *m_view;
     ui::EmptyState *m_empty;

@@ -675,6 +675,34 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->value() == bar->maximum());
     }
 
+    // A long conversation opens with the older messages' heights estimated from their length;
+    // right after, they are all measured, every row takes its measured height, and the view
+    // stays on the newest message.
+    void longConversationIsMeasuredAfterOpening()
+    {
+        QJsonObject answer = record();
+        QJsonArray messages = answer.value(u"messages"_s).toArray();
+        for (int i = 10; i < 400; ++i)
+            messages.append(message(i, false, i % 2 ? 7 : 12,
+                                    u"Riga lunga del messaggio %1, "_s.arg(i).repeated(1 + i % 9)
+                                        + (i % 4 ? QString() : u"\nseconda riga"_s)));
+        answer.insert(u"messages"_s, messages);
+        Screen screen(u"/jobs/J-7?tab=Chat"_s, answer);
+        QVERIFY(screen.ready());
+        QListView *view = screen.page->chatTab()->messageView();
+        auto *delegate = qobject_cast<ChatDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        QTRY_VERIFY(!delegate->hasEstimates());
+        QScrollBar *bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, view->viewport()->width(), 0);
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, 0);
+            QCOMPARE(view->visualRect(index).height(), delegate->sizeHint(option, index).height());
+        }
+    }
+
     void timelineNewestFirst()
     {
         Screen screen(u"/jobs/J-7?tab=Timeline"_s, record(), u"en"_s);
