@@ -243,4 +243,19 @@ Reply JobWorkApi::settle(const Call &call)
     return record(*job);
 }
 
+Reply JobWorkApi::setUnlocked(const Call &call)
+{
+    Job *job = m_state.jobs().find(call.params.at(0));
+    if (!job)
+        return notFound();
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    const QDateTime at =
+        body ? QDateTime::fromString(body->value(u"at"_s).toString(), Qt::ISODate) : QDateTime();
+    if (!at.isValid())
+        return Reply::error(400, u"invalid_field"_s, u"the body must be {\"at\": ISO 8601}"_s);
+    job->unlockedAt = at.toUTC();
+    m_work.refresh(*job);
+    return record(*job);
+}
+
 } // namespace orvdev

@@ -24,6 +24,8 @@ struct Job;
 //   POST /_dev/jobs/{id}/read       -> 200 the job record; the customer's messages are read
 //   POST /_dev/jobs/{id}/cases/{caseId}/decide  {accept, reply} -> 200 the job record
 //   POST /_dev/jobs/{id}/quote/expire  -> 200 the job record; the waiting quote expires now
+//   POST /_dev/jobs/{id}/unlocked   {at} -> 200 the job record; moves when the delivery was
+//                                      unlocked (tests of the revision period)
 //   POST /_dev/jobs/{id}/settle     -> 200 the job record; the missing amount is credited
 //                                      (`manual-topup`) and the blocked delivery paid
 class JobWorkApi final {
@@ -47,6 +49,7 @@ private:
     Reply decideCase(const Call &call);
     Reply expireQuote(const Call &call);
     Reply settle(const Call &call);
+    Reply setUnlocked(const Call &call);
 
     // The caller's job named by the path, or nothing.
     [[nodiscard]] Job *ownJob(const Call &call);

@@ -230,7 +230,9 @@ bool CaseDraft::canSend() const
         return false;
     if (!isModify())
         return true;
-    if (catalogFetching())
+    // With "new vehicle" on, an unfinished pick would silently send the old vehicle: the user
+    // asked for a change, so the request waits until the pick is complete.
+    if (catalogFetching() || (m_newVehicle && !selectionComplete()))
         return false;
     const QList<Operation> offers = offered();
     return std::any_of(m_ticked.cbegin(), m_ticked.cend(), [&offers](const OperationId &id) {

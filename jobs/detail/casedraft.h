@@ -37,7 +37,8 @@ class QueryHandle;
 // vehicle (a quote-priced job always reads the catalogue without them). The ticks start as the
 // job's requested functions; only ticked ids that the catalogue offers (active) are sent, in the
 // order they were ticked. While the catalogue loads, or when none of the ticks is offered, the
-// request cannot be sent: a failed read offers nothing.
+// request cannot be sent: a failed read offers nothing. Nor while the switch is on and the pick
+// is unfinished: that would send the old vehicle as if it were the change asked for.
 //
 // Sending: confirmation, then POST /jobs/{id}/cases. A refusal stays inside the dialog
 // (`error`) with everything typed kept. On success a notice, then the job is read again and the

@@ -26,7 +26,9 @@ QuoteActions::QuoteActions(std::shared_ptr<JobDetailBackend> backend, QueryCache
 
 void QuoteActions::answer(const QString &action, qint64 version)
 {
-    if (m_busy || m_confirming)
+    // A second press while asking answers the open confirmation with "no" and asks again
+    // (the feedback service keeps one open at a time).
+    if (m_busy)
         return;
     const bool decline = action == u"reject-quote"_s;
     ConfirmRequest request;
@@ -34,10 +36,8 @@ void QuoteActions::answer(const QString &action, qint64 version)
     request.message = m_i18n.t(decline ? u"job.confirmDecline"_s : u"job.confirmAccept"_s);
     request.confirm = m_i18n.t(u"common.confirm"_s);
     request.danger = decline;
-    m_confirming = true;
     runDetached(m_feedback.confirm(std::move(request)), this, [this, action, version](bool yes) {
-        m_confirming = false;
-        if (!yes)
+        if (!yes || m_busy)
             return;
         setBusy(Busy{action, version});
         runDetached(

@@ -50,7 +50,6 @@ private:
     I18nProvider &m_i18n;
     QString m_jobId;
     std::optional<Busy> m_busy;
-    bool m_confirming = false;
 };
 
 } // namespace orv

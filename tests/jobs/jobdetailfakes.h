@@ -78,7 +78,7 @@ public:
     // POST /cases: each body; a refusal for the next one.
     QList<QJsonObject> cases;
     std::optional<orv::ApiError> caseFailure;
-    // Fails every job read after a case was sent.
+    // Refuses every job read after a case was sent (a refusal is not retried).
     bool failReadsAfterCase = false;
 
     // POST /shortfall.
@@ -95,7 +95,7 @@ public:
     {
         ++jobReads;
         if (failReadsAfterCase && !cases.isEmpty())
-            throw orv::ApiError(QStringLiteral("network"), QStringLiteral("Rete"), 0);
+            throw orv::ApiError(QStringLiteral("forbidden"), QStringLiteral("Vietato"), 403);
         if (jobFailure)
             throw *jobFailure;
         co_return orv::jobs::Job::fromJson(record);
