@@ -54,6 +54,8 @@ void JobWorkApi::addControlRoutes(Router &router)
     router.add("POST"_ba, u"/_dev/jobs/{id}/quote/expire"_s, Access::Public,
                bind(&JobWorkApi::expireQuote));
     router.add("POST"_ba, u"/_dev/jobs/{id}/settle"_s, Access::Public, bind(&JobWorkApi::settle));
+    router.add("POST"_ba, u"/_dev/jobs/{id}/unlocked"_s, Access::Public,
+               bind(&JobWorkApi::setUnlocked));
 }
 
 Job *JobWorkApi::ownJob(const Call &call)

@@ -1423,7 +1423,7 @@ private Q_SLOTS:
             CaseDialog *dialog = screen.page->requestsTab()->dialog();
             QTRY_VERIFY(!dialog->draft().catalogFetching());
             QTest::keyClicks(dialog->reasonEdit(), u"Il cliente ha montato un turbo diverso."_s);
-            dialog->vehicleSwitch()->click();
+            dialog->vehicleSwitch()->setChecked(true);
             dialog->draft().cascade().select(CascadeLevel::Brand, u"Audi"_s);
             QVERIFY(save(&screen.window, u"case-dialog"_s));
         }
