@@ -25,6 +25,9 @@
 #include "jobs/detail/timelinetab.h"
 #include "jobs/jobqueries.h"
 #include "requests/catalog/catalogqueries.h"
+#include "requests/vehicles/immomenu.h"
+#include "requests/vehicles/immoselection.h"
+#include "requests/vehicles/namekeys.h"
 #include "requests/vehicles/vehiclefile.h"
 #include "requests/vehicles/vehiclequeries.h"
 #include "requests/widgets/filedroparea.h"
@@ -1135,6 +1138,44 @@ private Q_SLOTS:
         QCOMPARE(jobs::JobVehicle::fromJson(draft.body().value(u"vehicle"_s)), job.vehicle);
         QCOMPARE(draft.catalogQueryText(), before);
         QCOMPARE(sentIds(draft.body()), (QStringList{u"1"_s, u"2"_s}));
+    }
+
+    // A catalogue-priced job without a model picks from the immobilizer menu: type, brand and
+    // ECU complete the pick, model and engine go out empty.
+    void immobilizerPickNeedsNoModel()
+    {
+        QJsonObject answer = record(u"received"_s);
+        answer.insert(u"vehicle"_s, QJsonObject{{u"category"_s, u"Auto"_s},
+                                                {u"brand"_s, u"Alfa Romeo"_s},
+                                                {u"ecu"_s, u"Marelli IAW"_s},
+                                                {u"plate"_s, u"AB123CD"_s}});
+        Screen screen(u"/jobs/J-7?tab=Requests"_s, answer);
+        QVERIFY(screen.ready());
+        const QList<ImmoEcuRecord> records{
+            {u"Marelli IAW"_s, u"Alfa Romeo"_s, {normalisedKey(u"Alfa Romeo"_s)}, {u"IMMO OFF"_s}},
+            {u"Bosch EDC17C50"_s, u"BMW"_s, {normalisedKey(u"BMW"_s)}, {u"IMMO OFF"_s}}};
+        screen.cache().setData(
+            vehiclequeries::immoMenuKey(),
+            QVariant::fromValue(ImmoMenu::build(
+                {u"2026-12-01T06:30:00Z"_s, records},
+                {{u"Alfa Romeo"_s, {VehicleType::Car}}, {u"BMW"_s, {VehicleType::Car}}})));
+        const QString after = catalogqueries::ecuFilter(u"BMW"_s, u"Bosch EDC17C50"_s);
+        screen.backend->catalogs.insert(after, catalogOf({{1, true}}));
+        CaseDraft draft(screen.cache(), screen.fixture.context.api, screen.backend,
+                        *screen.page->model().job(), u"modify"_s, {u"Auto"_s});
+        QCOMPARE(draft.pickerStyle(), CaseDraft::PickerStyle::Immo);
+        draft.setReason(u"Altra vettura"_s);
+        draft.setNewVehicle(true);
+        QVERIFY(draft.immo().isLoaded());
+        draft.immo().selectBrand(u"BMW"_s);
+        QVERIFY(draft.selectionComplete());
+        QCOMPARE(draft.vehicle().brand, u"BMW"_s);
+        QCOMPARE(draft.vehicle().ecu, u"Bosch EDC17C50"_s);
+        QCOMPARE(draft.vehicle().model, QString());
+        QTRY_VERIFY(!draft.catalogFetching());
+        QCOMPARE(screen.backend->catalogQueries.last(), after);
+        QVERIFY(draft.canSend());
+        QCOMPARE(sentIds(draft.body()), QStringList{u"1"_s});
     }
 
     void otherKindsSendTheReasonOnly_data()
