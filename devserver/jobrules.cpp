@@ -50,9 +50,21 @@ QStringList jobActions(const QString &operational, const QString &quoteState,
         actions.append(u"modify"_s);
     const bool delivered = operational == u"delivered"_s || ended;
     if (delivered && deliveryState == u"available"_s && unlockedAt.isValid()
-        && now <= unlockedAt.addMonths(2) && !openCaseKinds.contains(u"revision"_s))
+        && now <= revisionDeadline(unlockedAt) && !openCaseKinds.contains(u"revision"_s))
         actions.append(u"revision"_s);
     return actions;
+}
+
+QDateTime revisionDeadline(const QDateTime &unlockedAt)
+{
+    if (!unlockedAt.isValid())
+        return {};
+    const QDateTime local = unlockedAt.toLocalTime();
+    const QDate date = local.date();
+    const int index = date.month() - 1 + 2;
+    const QDate first(date.year() + index / 12, index % 12 + 1, 1);
+    // QDate::addMonths would clamp 31 December to 28 February; the day runs over instead.
+    return QDateTime(first.addDays(date.day() - 1), local.time());
 }
 
 QString sectionOfEvent(const QString &kind)

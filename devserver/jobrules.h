@@ -23,6 +23,11 @@ namespace orvdev {
                                      const QString &deliveryState, const QStringList &openCaseKinds,
                                      const QDateTime &unlockedAt, const QDateTime &now);
 
+// The end of the revision period: the same local date and time two calendar months after
+// `unlockedAt`, the day number kept and a day the target month lacks rolling over into the next
+// month (31 December -> 3 March), as clients work it out.
+[[nodiscard]] QDateTime revisionDeadline(const QDateTime &unlockedAt);
+
 // The section of the job an event of `kind` belongs to (`Details`, `Chat`, `Quote`, `Requests`
 // or `Delivery`).
 [[nodiscard]] QString sectionOfEvent(const QString &kind);

@@ -48,6 +48,9 @@ struct Job {
     QMap<QString, qint64> unread; // section -> sequence of its latest event
     // Idempotency keys of the owner's chat messages -> the id of the message each one posted.
     QHash<QString, QString> messageKeys;
+    // What each `modify` case asks for ({vehicle, operations}), by case id; applied when the case
+    // is accepted, never served.
+    QHash<QString, QJsonObject> caseChanges;
 
     // The kinds of the cases still pending.
     [[nodiscard]] QStringList openCaseKinds() const;

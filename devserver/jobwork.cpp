@@ -1,5 +1,6 @@
 #include "jobwork.h"
 
+#include "catalogapi.h"
 #include "crypto.h"
 #include "jobrules.h"
 #include "serverstate.h"
@@ -403,6 +404,265 @@ bool JobWork::readCustomerMessages(Job &job)
     // version reaches the customer with the job's next fetch (the technician's reply, usually).
     ++job.version;
     return true;
+}
+
+namespace {
+
+constexpr qsizetype kMaxReasonLength = 2000;
+constexpr qsizetype kMaxReplyLength = 4000;
+
+// The position in `quotes` of the latest version; -1 without quotes.
+qsizetype latestQuote(const QJsonArray &quotes)
+{
+    qsizetype latest = -1;
+    qint64 version = 0;
+    for (qsizetype i = 0; i < quotes.size(); ++i) {
+        const qint64 v = quotes.at(i).toObject().value(u"version"_s).toInteger();
+        if (latest < 0 || v > version) {
+            latest = i;
+            version = v;
+        }
+    }
+    return latest;
+}
+
+void setQuoteState(Job &job, qsizetype index, const QString &state)
+{
+    QJsonObject quote = job.quotes.at(index).toObject();
+    quote.insert(u"state"_s, state);
+    job.quotes.replace(index, quote);
+}
+
+} // namespace
+
+void JobWork::refresh(Job &job)
+{
+    const QDateTime now = m_state.now();
+    const qsizetype latest = latestQuote(job.quotes);
+    if (latest >= 0 && job.quoteState == u"sent"_s) {
+        const QJsonObject quote = job.quotes.at(latest).toObject();
+        const QDateTime expires =
+            QDateTime::fromString(quote.value(u"expiresAt"_s).toString(), Qt::ISODateWithMs);
+        if (quote.value(u"state"_s).toString() == u"sent"_s && expires.isValid()
+            && expires <= now) {
+            setQuoteState(job, latest, u"expired"_s);
+            job.quoteState = u"expired"_s;
+            record(job, u"quote-expired"_s, true);
+            return;
+        }
+    }
+    job.actions = jobActions(job.operational, job.quoteState, job.deliveryState,
+                             job.openCaseKinds(), job.unlockedAt, now);
+}
+
+std::optional<Reply> JobWork::answerQuote(Job &job, const QJsonObject &body)
+{
+    const QString action = body.value(u"action"_s).toString();
+    const QJsonValue version = body.value(u"quoteVersion"_s);
+    if ((action != u"accept-quote"_s && action != u"reject-quote"_s) || !version.isDouble()
+        || version.toDouble() != std::floor(version.toDouble()))
+        return refuse(u"invalid_field"_s);
+    refresh(job);
+    const qsizetype latest = latestQuote(job.quotes);
+    if (latest < 0)
+        return notNow(action, job, u" without a quote"_s);
+    const QJsonObject quote = job.quotes.at(latest).toObject();
+    const QString state = quote.value(u"state"_s).toString();
+    if (quote.value(u"version"_s).toInteger() != version.toInteger() || state == u"expired"_s)
+        return Reply::error(409, u"quote_version"_s);
+    if (state != u"sent"_s || job.operational == u"cancelled"_s || job.operational == u"closed"_s)
+        return notNow(action, job, u" and its quote is "_s + state);
+    const bool accept = action == u"accept-quote"_s;
+    setQuoteState(job, latest, accept ? u"accepted"_s : u"rejected"_s);
+    job.quoteState = accept ? u"accepted"_s : u"rejected"_s;
+    if (accept)
+        job.priceUnits = quote.value(u"units"_s).toInteger();
+    markOwnChange(job, action, record(job, action, true));
+    return std::nullopt;
+}
+
+std::optional<Reply> JobWork::openCase(Job &job, const Account &caller, const QJsonObject &body)
+{
+    static const QStringList kinds = {u"cancel"_s, u"modify"_s, u"revision"_s};
+    const QString kind = body.value(u"kind"_s).toString();
+    const QJsonValue reasonValue = body.value(u"reason"_s);
+    const QString reason = reasonValue.toString().trimmed();
+    if (!kinds.contains(kind) || !reasonValue.isString() || reason.isEmpty()
+        || reason.size() > kMaxReasonLength)
+        return refuse(u"invalid_field"_s);
+    refresh(job);
+    if (job.openCaseKinds().contains(kind))
+        return Reply::error(409, u"case_pending"_s);
+    if (!job.actions.contains(kind))
+        return Reply::error(
+            409, u"case"_s,
+            u"a %1 request is not possible while the job is %2"_s.arg(kind, job.operational));
+
+    QJsonObject change;
+    if (kind == u"modify"_s) {
+        const QJsonValue vehicle = body.value(u"vehicle"_s);
+        const QJsonValue operations = body.value(u"operations"_s);
+        if (!vehicle.isObject() || !operations.isArray())
+            return refuse(u"modification"_s);
+        QJsonObject changed = job.vehicle;
+        for (const QString &field : vehicleFields()) {
+            const QJsonValue value = vehicle.toObject().value(field);
+            if (!(value.isUndefined() || value.isNull() || value.isString())
+                || value.toString().size() > 4000)
+                return refuse(u"invalid_field"_s);
+            if (value.isString())
+                changed.insert(field, value.toString().trimmed());
+        }
+        if (!m_state.settings().categories.contains(changed.value(u"category"_s).toString()))
+            return refuse(u"category"_s);
+        const std::optional<QList<qint64>> ids = CatalogApi::operationIds(operations);
+        if (!ids || ids->isEmpty())
+            return refuse(u"operations"_s);
+        const PriceList &list = m_state.priceList();
+        for (const qint64 id : *ids) {
+            const Operation *op =
+                job.quoteNeedsAcceptance ? list.quoteOperation(id) : list.operation(id);
+            if (!op || !op->active)
+                return refuse(u"operations"_s);
+        }
+        if (!job.quoteNeedsAcceptance) {
+            const EcuFilter filter{changed.value(u"brand"_s).toString(),
+                                   changed.value(u"ecu"_s).toString()};
+            if (const EcuOffer *offer = list.ecuOffer(filter)) {
+                for (const qint64 id : *ids) {
+                    if (!offer->entry(id))
+                        return refuse(u"ecu_unavailable"_s);
+                }
+            }
+            const auto priced = list.price(*ids, caller.pricingTierId, caller.walletKind, filter);
+            if (const auto *refused = std::get_if<PriceList::Refusal>(&priced))
+                return CatalogApi::refusal(*refused);
+        }
+        QJsonArray idArray;
+        for (const qint64 id : *ids)
+            idArray.append(id);
+        change = {{u"vehicle"_s, changed}, {u"operations"_s, idArray}};
+    }
+
+    const QString id = u"c-"_s + randomToken(6);
+    job.cases.append(QJsonObject{{u"id"_s, id},
+                                 {u"kind"_s, kind},
+                                 {u"state"_s, u"pending"_s},
+                                 {u"at"_s, timestamp(m_state.now())},
+                                 {u"reason"_s, reason}});
+    if (!change.isEmpty())
+        job.caseChanges.insert(id, change);
+    const QString event = kind + u"-requested"_s;
+    markOwnChange(job, event, record(job, event, true));
+    m_state.customerActed(job.id, u"case"_s);
+    return std::nullopt;
+}
+
+std::optional<Reply> JobWork::decideCase(Job &job, const QString &caseId, bool accept,
+                                         const QString &reply)
+{
+    if (reply.size() > kMaxReplyLength)
+        return refuse(u"invalid_field"_s);
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < job.cases.size(); ++i) {
+        if (job.cases.at(i).toObject().value(u"id"_s).toString() == caseId)
+            index = i;
+    }
+    if (index < 0)
+        return Reply::error(404, u"not_found"_s);
+    QJsonObject jobCase = job.cases.at(index).toObject();
+    if (jobCase.value(u"state"_s).toString() != u"pending"_s)
+        return notNow(u"a decision"_s, job, u" and the case is already decided"_s);
+    const QString kind = jobCase.value(u"kind"_s).toString();
+    jobCase.insert(u"state"_s, accept ? u"accepted"_s : u"rejected"_s);
+    if (!reply.trimmed().isEmpty())
+        jobCase.insert(u"decision"_s, reply.trimmed());
+    job.cases.replace(index, jobCase);
+
+    if (accept && kind == u"cancel"_s) {
+        job.operational = u"cancelled"_s;
+    } else if (accept && kind == u"revision"_s) {
+        job.operational = u"revision"_s;
+    } else if (accept && kind == u"modify"_s) {
+        const QJsonObject change = job.caseChanges.value(caseId);
+        job.vehicle = change.value(u"vehicle"_s).toObject();
+        const PriceList &list = m_state.priceList();
+        const Account *owner = m_state.accounts().find(job.ownerId);
+        QList<qint64> ids;
+        for (const QJsonValue &id : change.value(u"operations"_s).toArray())
+            ids.append(id.toInteger());
+        const EcuFilter filter{job.vehicle.value(u"brand"_s).toString(),
+                               job.vehicle.value(u"ecu"_s).toString()};
+        QJsonArray requested;
+        for (const qint64 id : ids) {
+            const Operation *op =
+                job.quoteNeedsAcceptance ? list.quoteOperation(id) : list.operation(id);
+            if (!op)
+                continue;
+            const qint64 units =
+                job.quoteNeedsAcceptance || !owner
+                    ? 0
+                    : list.unitPrice(id, owner->pricingTierId, owner->walletKind, filter)
+                          .value_or(0);
+            requested.append(CatalogApi::operationJson(*op, units));
+        }
+        job.requested = requested;
+        if (!job.quoteNeedsAcceptance && owner) {
+            const auto priced = list.price(ids, owner->pricingTierId, owner->walletKind, filter);
+            if (const auto *price = std::get_if<PriceBreakdown>(&priced)) {
+                QJsonObject breakdown =
+                    CatalogApi::breakdownJson(*price, owner->walletKind, owner->pricingTierName);
+                breakdown.insert(u"operations"_s, requested);
+                job.price = breakdown;
+                job.priceUnits = price->units;
+            }
+        }
+    }
+    job.caseChanges.remove(caseId);
+    record(job, kind + (accept ? u"-accepted"_s : u"-rejected"_s), true);
+    return std::nullopt;
+}
+
+std::optional<Reply> JobWork::expireQuote(Job &job)
+{
+    const qsizetype latest = latestQuote(job.quotes);
+    if (latest < 0 || job.quoteState != u"sent"_s)
+        return notNow(u"expire-quote"_s, job, u" without a quote waiting for an answer"_s);
+    QJsonObject quote = job.quotes.at(latest).toObject();
+    quote.insert(u"expiresAt"_s, timestamp(m_state.now()));
+    job.quotes.replace(latest, quote);
+    refresh(job);
+    return std::nullopt;
+}
+
+Reply JobWork::shortfallOffer(Job &job)
+{
+    const qint64 missing = m_state.shortfallUnits(job);
+    if (job.deliveryState != u"blocked"_s || missing <= 0)
+        return notNow(u"a shortfall offer"_s, job, u" with its delivery "_s + job.deliveryState);
+    ShortfallOffer offer;
+    offer.accountId = job.ownerId;
+    offer.jobId = job.id;
+    offer.units = missing;
+    offer.walletKind = job.walletKind;
+    offer.expiresAt = m_state.now().addSecs(ShortfallStore::kLifetimeSeconds).toUTC();
+    return Reply::json(m_state.shortfalls().add(std::move(offer)).toJson());
+}
+
+std::optional<Reply> JobWork::settlePayment(Job &job)
+{
+    if (job.deliveryState != u"blocked"_s)
+        return notNow(u"settle"_s, job, u" with its delivery "_s + job.deliveryState);
+    Account *owner = m_state.accounts().find(job.ownerId);
+    if (!owner)
+        return Reply::error(404, u"not_found"_s);
+    if (const qint64 missing = m_state.shortfallUnits(job); missing > 0)
+        m_state.postMovement(*owner, u"manual-topup"_s, missing,
+                             u"Ricarica manuale per %1"_s.arg(job.reference));
+    if (!settle(job))
+        return notNow(u"settle"_s, job, u": the wallet does not cover the price"_s);
+    record(job, u"payment-settled"_s, true);
+    return std::nullopt;
 }
 
 } // namespace orvdev

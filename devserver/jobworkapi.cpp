@@ -1,5 +1,6 @@
 #include "jobworkapi.h"
 
+#include "catalogapi.h"
 #include "serverstate.h"
 
 #include <QtCore/QJsonDocument>
@@ -31,6 +32,13 @@ void JobWorkApi::addRoutes(Router &router)
                bind(&JobWorkApi::addOriginals));
     router.add("POST"_ba, u"/api/jobs/{id}/messages"_s, Access::SignedIn,
                bind(&JobWorkApi::postMessage));
+    router.add("POST"_ba, u"/api/jobs/{id}/actions"_s, Access::SignedIn,
+               bind(&JobWorkApi::answerQuote));
+    router.add("GET"_ba, u"/api/jobs/{id}/catalog"_s, Access::SignedIn,
+               bind(&JobWorkApi::jobCatalog));
+    router.add("POST"_ba, u"/api/jobs/{id}/cases"_s, Access::SignedIn, bind(&JobWorkApi::openCase));
+    router.add("POST"_ba, u"/api/jobs/{id}/shortfall"_s, Access::SignedIn,
+               bind(&JobWorkApi::shortfall));
 }
 
 void JobWorkApi::addControlRoutes(Router &router)
@@ -41,6 +49,13 @@ void JobWorkApi::addControlRoutes(Router &router)
                bind(&JobWorkApi::technicianMessage));
     router.add("POST"_ba, u"/_dev/jobs/{id}/read"_s, Access::Public,
                bind(&JobWorkApi::readMessages));
+    router.add("POST"_ba, u"/_dev/jobs/{id}/cases/{caseId}/decide"_s, Access::Public,
+               bind(&JobWorkApi::decideCase));
+    router.add("POST"_ba, u"/_dev/jobs/{id}/quote/expire"_s, Access::Public,
+               bind(&JobWorkApi::expireQuote));
+    router.add("POST"_ba, u"/_dev/jobs/{id}/settle"_s, Access::Public, bind(&JobWorkApi::settle));
+    router.add("POST"_ba, u"/_dev/jobs/{id}/unlocked"_s, Access::Public,
+               bind(&JobWorkApi::setUnlocked));
 }
 
 Job *JobWorkApi::ownJob(const Call &call)
@@ -57,8 +72,11 @@ Reply JobWorkApi::record(const Job &job)
 
 Reply JobWorkApi::job(const Call &call)
 {
-    const Job *job = ownJob(call);
-    return job ? record(*job) : notFound();
+    Job *job = ownJob(call);
+    if (!job)
+        return notFound();
+    m_work.refresh(*job);
+    return record(*job);
 }
 
 Reply JobWorkApi::addOriginals(const Call &call)
@@ -121,6 +139,124 @@ Reply JobWorkApi::readMessages(const Call &call)
     if (!job)
         return notFound();
     m_work.readCustomerMessages(*job);
+    return record(*job);
+}
+
+Reply JobWorkApi::answerQuote(const Call &call)
+{
+    Job *job = ownJob(call);
+    if (!job)
+        return notFound();
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    if (!body)
+        return Reply::error(400, u"invalid_field"_s);
+    if (std::optional<Reply> refused = m_work.answerQuote(*job, *body))
+        return *refused;
+    return record(*job);
+}
+
+Reply JobWorkApi::jobCatalog(const Call &call)
+{
+    Job *job = ownJob(call);
+    if (!job)
+        return notFound();
+    const QString brand = call.request.queryValue(u"brand"_s).trimmed();
+    const QString ecu = call.request.queryValue(u"ecu"_s).trimmed();
+    if (brand.size() > CatalogApi::kMaxFilterLength || ecu.size() > CatalogApi::kMaxFilterLength)
+        return Reply::error(400, u"invalid_field"_s);
+    const Account &account = *call.caller.account;
+    const PriceList &list = m_state.priceList();
+    QJsonArray operations;
+    QJsonObject modes;
+    if (job->quoteNeedsAcceptance) {
+        // Quoted work is priced by the next quote: `units` stays 0.
+        for (const Operation &operation : list.quoteOperations()) {
+            operations.append(CatalogApi::operationJson(operation, 0));
+            modes.insert(QString::number(operation.id), operation.mode);
+        }
+    } else {
+        const EcuFilter filter =
+            brand.isEmpty() || ecu.isEmpty() ? EcuFilter{} : EcuFilter{brand, ecu};
+        const Offer offer = list.offer(account.pricingTierId, account.walletKind, filter);
+        for (const Offer::Entry &entry : offer.entries) {
+            operations.append(CatalogApi::operationJson(*entry.operation, entry.units));
+            modes.insert(QString::number(entry.operation->id), entry.operation->mode);
+        }
+    }
+    return Reply::json(QJsonObject{
+        {u"walletKind"_s, account.walletKind}, {u"operations"_s, operations}, {u"modes"_s, modes}});
+}
+
+Reply JobWorkApi::openCase(const Call &call)
+{
+    Job *job = ownJob(call);
+    if (!job)
+        return notFound();
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    if (!body)
+        return Reply::error(400, u"invalid_field"_s);
+    if (std::optional<Reply> refused = m_work.openCase(*job, *call.caller.account, *body))
+        return *refused;
+    return Reply::json(job->cases.last(), 201);
+}
+
+Reply JobWorkApi::shortfall(const Call &call)
+{
+    Job *job = ownJob(call);
+    if (!job)
+        return notFound();
+    return m_work.shortfallOffer(*job);
+}
+
+Reply JobWorkApi::decideCase(const Call &call)
+{
+    Job *job = m_state.jobs().find(call.params.at(0));
+    if (!job)
+        return notFound();
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    const QJsonValue reply = body ? body->value(u"reply"_s) : QJsonValue();
+    if (!body || !body->value(u"accept"_s).isBool()
+        || !(reply.isUndefined() || reply.isNull() || reply.isString()))
+        return Reply::error(400, u"invalid_field"_s,
+                            u"the body must be {\"accept\": bool, \"reply\": text}"_s);
+    if (std::optional<Reply> refused = m_work.decideCase(
+            *job, call.params.at(1), body->value(u"accept"_s).toBool(), reply.toString()))
+        return *refused;
+    return record(*job);
+}
+
+Reply JobWorkApi::expireQuote(const Call &call)
+{
+    Job *job = m_state.jobs().find(call.params.at(0));
+    if (!job)
+        return notFound();
+    if (std::optional<Reply> refused = m_work.expireQuote(*job))
+        return *refused;
+    return record(*job);
+}
+
+Reply JobWorkApi::settle(const Call &call)
+{
+    Job *job = m_state.jobs().find(call.params.at(0));
+    if (!job)
+        return notFound();
+    if (std::optional<Reply> refused = m_work.settlePayment(*job))
+        return *refused;
+    return record(*job);
+}
+
+Reply JobWorkApi::setUnlocked(const Call &call)
+{
+    Job *job = m_state.jobs().find(call.params.at(0));
+    if (!job)
+        return notFound();
+    const std::optional<QJsonObject> body = call.request.jsonObject();
+    const QDateTime at =
+        body ? QDateTime::fromString(body->value(u"at"_s).toString(), Qt::ISODate) : QDateTime();
+    if (!at.isValid())
+        return Reply::error(400, u"invalid_field"_s, u"the body must be {\"at\": ISO 8601}"_s);
+    job->unlockedAt = at.toUTC();
+    m_work.refresh(*job);
     return record(*job);
 }
 

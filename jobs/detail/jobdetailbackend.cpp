@@ -1,6 +1,7 @@
 #include "jobs/detail/jobdetailbackend.h"
 
 #include "core/api/apiclient.h"
+#include "core/api/apierror.h"
 #include "jobs/jobsapi.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -80,6 +81,53 @@ QCoro::Task<bool> ServerJobDetailBackend::download(FileRef file, ProgressListene
     QCoro::Task<bool> download = m_transfer.downloadFile(std::move(file), std::move(progress));
     const bool saved = co_await std::move(download);
     co_return saved;
+}
+
+QCoro::Task<jobs::Job> ServerJobDetailBackend::quoteAction(QString jobId, QString action,
+                                                           qint64 quoteVersion)
+{
+    RequestOptions options;
+    options.method = u"POST"_s;
+    options.body = QJsonObject{{u"action"_s, action}, {u"quoteVersion"_s, quoteVersion}};
+    QCoro::Task<std::optional<QJsonValue>> request =
+        m_api.apiRequest(jobsapi::jobPath(jobId) + u"/actions"_s, std::move(options));
+    const std::optional<QJsonValue> body = co_await std::move(request);
+    QCoro::Task<jobs::Job> reading = readJobAside(body.value_or(QJsonValue()));
+    jobs::Job job = co_await std::move(reading);
+    co_return jobs::Job(job);
+}
+
+QCoro::Task<Catalog> ServerJobDetailBackend::jobCatalog(QString jobId, QString query)
+{
+    QCoro::Task<std::optional<QJsonValue>> request =
+        m_api.apiRequest(jobsapi::jobPath(jobId) + u"/catalog"_s + query);
+    const std::optional<QJsonValue> body = co_await std::move(request);
+    co_return Catalog::fromJson(body.value_or(QJsonValue()));
+}
+
+QCoro::Task<void> ServerJobDetailBackend::openCase(QString jobId, QJsonObject body)
+{
+    RequestOptions options;
+    options.method = u"POST"_s;
+    options.body = std::move(body);
+    QCoro::Task<std::optional<QJsonValue>> request =
+        m_api.apiRequest(jobsapi::jobPath(jobId) + u"/cases"_s, std::move(options));
+    co_await std::move(request);
+}
+
+QCoro::Task<ShortfallOffer> ServerJobDetailBackend::shortfall(QString jobId)
+{
+    RequestOptions options;
+    options.method = u"POST"_s;
+    options.body = QJsonObject();
+    QCoro::Task<std::optional<QJsonValue>> request =
+        m_api.apiRequest(jobsapi::jobPath(jobId) + u"/shortfall"_s, std::move(options));
+    const std::optional<QJsonValue> body = co_await std::move(request);
+    const std::optional<ShortfallOffer> offer =
+        ShortfallOffer::fromJson(body.value_or(QJsonValue()));
+    if (!offer)
+        throw DecodeError();
+    co_return ShortfallOffer(*offer);
 }
 
 } // namespace orv

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/api/abortsignal.h"
+#include "core/money/shortfalloffer.h"
 #include "core/transfer/filetransfer.h"
 #include "jobs/records/jobrecord.h"
 #include "requests/catalog/catalogrecords.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QPointer>
@@ -41,6 +43,16 @@ public:
     postMessage(QString jobId, QString body, QStringList fileIds, QString idempotencyKey) = 0;
     // Downloads, verifies and saves through the save dialog; false when the dialog was cancelled.
     [[nodiscard]] virtual QCoro::Task<bool> download(FileRef file, ProgressListener progress) = 0;
+    // POST /jobs/{id}/actions {action, quoteVersion}: the job record as it is afterwards.
+    [[nodiscard]] virtual QCoro::Task<jobs::Job> quoteAction(QString jobId, QString action,
+                                                             qint64 quoteVersion) = 0;
+    // GET /jobs/{id}/catalog followed by `query` (the vehicle's brand and ECU, or nothing).
+    [[nodiscard]] virtual QCoro::Task<Catalog> jobCatalog(QString jobId, QString query) = 0;
+    // POST /jobs/{id}/cases with the case as the body; the answer is not read.
+    [[nodiscard]] virtual QCoro::Task<void> openCase(QString jobId, QJsonObject body) = 0;
+    // POST /jobs/{id}/shortfall: the offer for the amount a blocked delivery misses. A
+    // DecodeError when the answer is no usable offer.
+    [[nodiscard]] virtual QCoro::Task<ShortfallOffer> shortfall(QString jobId) = 0;
 };
 
 // The backend of the running client: the API client and the file transfer, both outliving it.
@@ -59,6 +71,10 @@ public:
     QCoro::Task<void> postMessage(QString jobId, QString body, QStringList fileIds,
                                   QString idempotencyKey) override;
     QCoro::Task<bool> download(FileRef file, ProgressListener progress) override;
+    QCoro::Task<jobs::Job> quoteAction(QString jobId, QString action, qint64 quoteVersion) override;
+    QCoro::Task<Catalog> jobCatalog(QString jobId, QString query) override;
+    QCoro::Task<void> openCase(QString jobId, QJsonObject body) override;
+    QCoro::Task<ShortfallOffer> shortfall(QString jobId) override;
 
 private:
     ApiClient &m_api;

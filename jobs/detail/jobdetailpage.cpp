@@ -3,12 +3,17 @@
 #include "core/i18n/i18nprovider.h"
 #include "core/session/sessionprovider.h"
 #include "jobs/detail/chattab.h"
+#include "jobs/detail/deliverytab.h"
 #include "jobs/detail/detailstab.h"
 #include "jobs/detail/filedownloads.h"
 #include "jobs/detail/jobdetailbackend.h"
 #include "jobs/detail/jobdetailmodel.h"
 #include "jobs/detail/jobheader.h"
 #include "jobs/detail/originalssender.h"
+#include "jobs/detail/quoteactions.h"
+#include "jobs/detail/quotetab.h"
+#include "jobs/detail/requeststab.h"
+#include "jobs/detail/shortfallpayer.h"
 #include "jobs/detail/timelinetab.h"
 #include "shell/navigation.h"
 #include "shell/routes.h"
@@ -63,6 +68,11 @@ JobDetailPage::JobDetailPage(ScreenContext &context, const QString &jobId,
         new OriginalsSender(m_backend, context.cache, context.feedback, context.i18n, jobId, this);
     m_detailsDownloads = new FileDownloads(m_backend, context.feedback, context.i18n, this);
     m_chatDownloads = new FileDownloads(m_backend, context.feedback, context.i18n, this);
+    m_deliveryDownloads = new FileDownloads(m_backend, context.feedback, context.i18n, this);
+    m_quoteActions =
+        new QuoteActions(m_backend, context.cache, context.feedback, context.i18n, jobId, this);
+    m_payer = new ShortfallPayer(m_backend, context.feedback, context.i18n, context.navigation,
+                                 jobId, this);
 
     m_stack = new QStackedLayout(this);
     m_loading = new ui::LoadingPanel(QString(), this);
@@ -227,21 +237,15 @@ void JobDetailPage::showTab(JobTab tab)
         m_tabContent = new TimelineTab(m_context, *m_model, m_content);
         break;
     case JobTab::Quote:
-    case JobTab::Requests:
-    case JobTab::Delivery: {
-        auto *card = new ui::Card(m_content);
-        card->setObjectName(u"job-tab-placeholder"_s);
-        auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(ui::Card::kPadding, ui::Card::kPadding, ui::Card::kPadding,
-                                   ui::Card::kPadding);
-        auto *empty = new ui::EmptyState({}, {}, u"clock"_s, card);
-        const QString key = u"job.tab."_s + jobs::tabName(tab);
-        m_texts->bind(empty, u"title"_s,
-                      [this, empty, key] { empty->setTitle(m_context.i18n.t(key)); });
-        column->addWidget(empty);
-        m_tabContent = card;
+        m_tabContent = new QuoteTab(m_context, *m_model, *m_quoteActions, m_content);
         break;
-    }
+    case JobTab::Requests:
+        m_tabContent = new RequestsTab(m_context, *m_model, m_content);
+        break;
+    case JobTab::Delivery:
+        m_tabContent =
+            new DeliveryTab(m_context, *m_model, *m_deliveryDownloads, *m_payer, m_content);
+        break;
     }
     m_tabHolder->addWidget(m_tabContent);
 }
@@ -277,6 +281,21 @@ ChatTab *JobDetailPage::chatTab() const
 TimelineTab *JobDetailPage::timelineTab() const
 {
     return qobject_cast<TimelineTab *>(m_tabContent);
+}
+
+QuoteTab *JobDetailPage::quoteTab() const
+{
+    return qobject_cast<QuoteTab *>(m_tabContent);
+}
+
+RequestsTab *JobDetailPage::requestsTab() const
+{
+    return qobject_cast<RequestsTab *>(m_tabContent);
+}
+
+DeliveryTab *JobDetailPage::deliveryTab() const
+{
+    return qobject_cast<DeliveryTab *>(m_tabContent);
 }
 
 void JobDetailPage::showEvent(QShowEvent *event)

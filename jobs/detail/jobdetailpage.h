@@ -15,12 +15,17 @@ namespace orv {
 
 struct ScreenContext;
 class ChatTab;
+class DeliveryTab;
 class DetailsTab;
 class FileDownloads;
 class JobDetailBackend;
 class JobDetailModel;
 class JobHeader;
 class OriginalsSender;
+class QuoteActions;
+class QuoteTab;
+class RequestsTab;
+class ShortfallPayer;
 class TimelineTab;
 
 namespace ui {
@@ -54,11 +59,16 @@ public:
     [[nodiscard]] QWidget *notFoundCard() const { return m_notFound; }
     [[nodiscard]] QWidget *loadingPanel() const { return m_loading; }
     [[nodiscard]] QWidget *contentPanel() const { return m_content; }
-    // The shown tab's content (one of DetailsTab, ChatTab, TimelineTab, or a placeholder).
+    [[nodiscard]] QuoteActions &quoteActions() const { return *m_quoteActions; }
+    [[nodiscard]] ShortfallPayer &shortfallPayer() const { return *m_payer; }
+    // The shown tab's content (one of the six tab widgets).
     [[nodiscard]] QWidget *tabContent() const { return m_tabContent; }
     [[nodiscard]] DetailsTab *detailsTab() const;
     [[nodiscard]] ChatTab *chatTab() const;
     [[nodiscard]] TimelineTab *timelineTab() const;
+    [[nodiscard]] QuoteTab *quoteTab() const;
+    [[nodiscard]] RequestsTab *requestsTab() const;
+    [[nodiscard]] DeliveryTab *deliveryTab() const;
     // Where the signed-in user's id comes from (the session unless replaced): tells own messages.
     void setUserIdSource(std::function<QString()> source);
     [[nodiscard]] QString userId() const { return m_userId ? m_userId() : QString(); }
@@ -82,6 +92,9 @@ private:
     OriginalsSender *m_originals;
     FileDownloads *m_detailsDownloads;
     FileDownloads *m_chatDownloads;
+    FileDownloads *m_deliveryDownloads;
+    QuoteActions *m_quoteActions;
+    ShortfallPayer *m_payer;
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_notFound;

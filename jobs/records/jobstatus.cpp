@@ -70,6 +70,24 @@ JobVehicle JobVehicle::fromJson(const QJsonValue &value)
     return vehicle;
 }
 
+QJsonObject JobVehicle::toJson() const
+{
+    return {{u"category"_s, category},
+            {u"brand"_s, brand},
+            {u"model"_s, model},
+            {u"engine"_s, engine},
+            {u"ecu"_s, ecu},
+            {u"year"_s, year},
+            {u"displacement"_s, displacement},
+            {u"power"_s, power},
+            {u"powerUnit"_s, powerUnit},
+            {u"tool"_s, tool},
+            {u"method"_s, method},
+            {u"plate"_s, plate},
+            {u"vin"_s, vin},
+            {u"notes"_s, notes}};
+}
+
 QString vehicleTitle(const JobVehicle &vehicle)
 {
     QStringList parts;

@@ -2,6 +2,7 @@
 
 #include "shell/ui/theme.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
 
@@ -48,6 +49,8 @@ struct JobVehicle {
     QString notes;
 
     [[nodiscard]] static JobVehicle fromJson(const QJsonValue &value);
+    // The fourteen fields, every one as a text (empty ones included).
+    [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const JobVehicle &, const JobVehicle &) = default;
 };
 

@@ -144,6 +144,7 @@ PriceBreakdown PriceBreakdown::fromJson(const QJsonValue &value)
     price.normalUnits = unitsOf(json.value("normalUnits"_L1));
     price.savingUnits = unitsOf(json.value("savingUnits"_L1));
     price.walletKind = walletKindFromCode(json.value("walletKind"_L1).toString());
+    price.hasWalletKind = json.value("walletKind"_L1).isString();
     price.pricingTierName = json.value("pricingTierName"_L1).toString();
     for (const QJsonValue &entry : json.value("lines"_L1).toArray()) {
         const QJsonObject line = entry.toObject();

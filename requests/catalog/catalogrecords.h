@@ -116,6 +116,7 @@ struct PriceBreakdown {
     qint64 normalUnits = 0;
     qint64 savingUnits = 0;
     WalletKind walletKind = WalletKind::Credits;
+    bool hasWalletKind = false; // false when the server sent none
     QString pricingTierName;
     QList<PriceLine> lines;
 

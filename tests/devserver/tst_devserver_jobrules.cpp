@@ -110,6 +110,34 @@ private Q_SLOTS:
                                     now.isValid() ? now : unlocked),
                  actions);
     }
+
+    // The deadline keeps the day number and lets a day the month lacks run over, as clients
+    // count it: QDate::addMonths would stop at the month's last day instead.
+    void revisionDeadline_data()
+    {
+        QTest::addColumn<QDate>("unlocked");
+        QTest::addColumn<QDate>("deadline");
+        QTest::newRow("31 December runs into March") << QDate(2025, 12, 31) << QDate(2026, 3, 3);
+        QTest::newRow("leap February") << QDate(2027, 12, 31) << QDate(2028, 3, 2);
+        QTest::newRow("30 December") << QDate(2025, 12, 30) << QDate(2026, 3, 2);
+        QTest::newRow("end of January") << QDate(2026, 1, 31) << QDate(2026, 3, 31);
+        QTest::newRow("mid year") << QDate(2026, 6, 15) << QDate(2026, 8, 15);
+        QTest::newRow("November into the next year") << QDate(2026, 11, 20) << QDate(2027, 1, 20);
+    }
+    void revisionDeadline()
+    {
+        QFETCH(QDate, unlocked);
+        QFETCH(QDate, deadline);
+        const QDateTime at(unlocked, QTime(18, 30));
+        const QDateTime end = orvdev::revisionDeadline(at.toUTC());
+        QCOMPARE(end.toLocalTime(), QDateTime(deadline, QTime(18, 30)));
+        const QStringList revision{u"revision"_s};
+        QCOMPARE(orvdev::jobActions(u"delivered"_s, u"accepted"_s, u"available"_s, {}, at, end),
+                 revision);
+        QCOMPARE(orvdev::jobActions(u"delivered"_s, u"accepted"_s, u"available"_s, {}, at,
+                                    end.addSecs(1)),
+                 QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(JobRulesTest)

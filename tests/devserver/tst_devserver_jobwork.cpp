@@ -688,6 +688,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(record(quoted).value("label"_L1).toString(),
                                   u"In attesa accettazione"_s, kWaitMs);
         QCOMPARE(record(quoted).value("operational"_L1).toString(), u"received"_s);
+
+        // A revised second version follows; accepting it starts the work.
+        QTRY_COMPARE_WITH_TIMEOUT(record(quoted).value("quotes"_L1).toArray().size(), 2, kWaitMs);
+        QCOMPARE(client
+                     .post(u"/api/jobs/%1/actions"_s.arg(quoted),
+                           {{u"action"_s, u"accept-quote"_s}, {u"quoteVersion"_s, 2}}, token)
+                     .status,
+                 200);
+        QTRY_COMPARE_WITH_TIMEOUT(record(quoted).value("operational"_L1).toString(), u"delivered"_s,
+                                  kWaitMs);
+
+        // A case is decided a step later: an accepted revision is worked and delivered again.
+        QCOMPARE(client
+                     .post(u"/api/jobs/%1/cases"_s.arg(id),
+                           {{u"kind"_s, u"revision"_s},
+                            {u"reason"_s, u"Minimo instabile"_s},
+                            {u"vehicle"_s, QJsonValue::Null},
+                            {u"operations"_s, QJsonValue::Null}},
+                           token)
+                     .status,
+                 201);
+        QTRY_COMPARE_WITH_TIMEOUT(filesOfKind(record(id), u"delivery"_s).size(), 2, kWaitMs);
+        const QJsonObject revised = record(id);
+        QCOMPARE(revised.value("cases"_L1).toArray().at(0).toObject().value("state"_L1).toString(),
+                 u"accepted"_s);
+        QCOMPARE(revised.value("deliveryState"_L1).toString(), u"available"_s);
     }
 };
 

@@ -63,6 +63,29 @@ public:
     // Fails the next post after the server stored it (the answer is lost on the way back).
     bool losePostAnswer = false;
 
+    // POST /actions: each "action:version"; the record to answer (the current one when unset).
+    QStringList quoteActions;
+    std::optional<QJsonObject> actionAnswer;
+    std::optional<orv::ApiError> actionFailure;
+    Gate *actionGate = nullptr;
+
+    // GET /jobs/{id}/catalog: the answer per query text ("" or "?brand=…&ecu=…"), every query
+    // read in order, and a failure for every read.
+    QHash<QString, QJsonObject> catalogs;
+    QStringList catalogQueries;
+    std::optional<orv::ApiError> catalogFailure;
+
+    // POST /cases: each body; a refusal for the next one.
+    QList<QJsonObject> cases;
+    std::optional<orv::ApiError> caseFailure;
+    // Refuses every job read after a case was sent (a refusal is not retried).
+    bool failReadsAfterCase = false;
+
+    // POST /shortfall.
+    int shortfalls = 0;
+    std::optional<orv::ApiError> shortfallFailure;
+    Gate *shortfallGate = nullptr;
+
     QStringList downloads;
     Gate *downloadGate = nullptr;
     bool saveCancelled = false;
@@ -71,6 +94,8 @@ public:
     QCoro::Task<orv::jobs::Job> job(QString) override
     {
         ++jobReads;
+        if (failReadsAfterCase && !cases.isEmpty())
+            throw orv::ApiError(QStringLiteral("forbidden"), QStringLiteral("Vietato"), 403);
         if (jobFailure)
             throw *jobFailure;
         co_return orv::jobs::Job::fromJson(record);
@@ -121,6 +146,46 @@ public:
         if (downloadFailure)
             throw *downloadFailure;
         co_return !saveCancelled;
+    }
+
+    QCoro::Task<orv::jobs::Job> quoteAction(QString, QString action, qint64 version) override
+    {
+        quoteActions << action + u':' + QString::number(version);
+        QCoro::Task<void> wait = passGate(actionGate);
+        co_await std::move(wait);
+        if (actionFailure)
+            throw *actionFailure;
+        co_return orv::jobs::Job::fromJson(actionAnswer.value_or(record));
+    }
+
+    QCoro::Task<orv::Catalog> jobCatalog(QString, QString query) override
+    {
+        catalogQueries << query;
+        if (catalogFailure)
+            throw *catalogFailure;
+        co_return orv::Catalog::fromJson(catalogs.value(query));
+    }
+
+    QCoro::Task<void> openCase(QString, QJsonObject body) override
+    {
+        if (caseFailure) {
+            const orv::ApiError failure = *caseFailure;
+            caseFailure.reset();
+            throw failure;
+        }
+        cases << body;
+        co_return;
+    }
+
+    QCoro::Task<orv::ShortfallOffer> shortfall(QString) override
+    {
+        ++shortfalls;
+        QCoro::Task<void> wait = passGate(shortfallGate);
+        co_await std::move(wait);
+        if (shortfallFailure)
+            throw *shortfallFailure;
+        co_return orv::ShortfallOffer{QStringLiteral("sf-1"), 1450, orv::WalletKind::Eur,
+                                      QStringLiteral("2030-01-01T10:00:00Z")};
     }
 };
 

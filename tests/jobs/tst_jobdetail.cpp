@@ -2,25 +2,47 @@
 // against the window's visibility, the not-found card, the Details tab's originals, the chat
 // composer's sending rules, downloads, and pictures of every tab, wide and narrow, in both
 // languages (<build>/screenshots/jobdetail/<tab>-<lang>-<wide|narrow>.png).
+#include "core/i18n/errorinfo.h"
+#include "core/i18n/formatting.h"
+#include "core/money/shortfalloffer.h"
 #include "core/query/querycache.h"
+#include "jobs/detail/casedialog.h"
+#include "jobs/detail/casedraft.h"
 #include "jobs/detail/chatcomposer.h"
 #include "jobs/detail/chatlist.h"
 #include "jobs/detail/chattab.h"
+#include "jobs/detail/deliverytab.h"
 #include "jobs/detail/detailstab.h"
 #include "jobs/detail/jobdetailmodel.h"
 #include "jobs/detail/jobdetailpage.h"
 #include "jobs/detail/jobfilerow.h"
 #include "jobs/detail/jobheader.h"
 #include "jobs/detail/originalssender.h"
+#include "jobs/detail/quoteactions.h"
+#include "jobs/detail/quotetab.h"
+#include "jobs/detail/requeststab.h"
+#include "jobs/detail/shortfallpayer.h"
 #include "jobs/detail/timelinetab.h"
 #include "jobs/jobqueries.h"
+#include "requests/catalog/catalogqueries.h"
+#include "requests/vehicles/immomenu.h"
+#include "requests/vehicles/immoselection.h"
+#include "requests/vehicles/namekeys.h"
+#include "requests/vehicles/vehiclefile.h"
+#include "requests/vehicles/vehiclequeries.h"
 #include "requests/widgets/filedroparea.h"
+#include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
+#include "shell/ui/checkbox.h"
 #include "shell/ui/emptystate.h"
 #include "shell/ui/listmodel.h"
+#include "shell/ui/modal.h"
 #include "shell/ui/progressbar.h"
+#include "shell/ui/statusbadge.h"
 #include "shell/ui/tabs.h"
+#include "shell/ui/toggle.h"
 #include "tests/jobs/jobdetailfakes.h"
+#include "tests/requests/jsontext.h"
 #include "tests/requests/widgetfixture.h"
 #include "tests/shell/uitest.h"
 
@@ -28,6 +50,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPlainTextEdit>
@@ -188,6 +211,123 @@ QJsonObject unread(std::initializer_list<std::pair<const char *, int>> sections)
 void pressEnter(QWidget *editor, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(editor, Qt::Key_Return, modifiers);
+}
+
+QJsonObject with(QJsonObject json, std::initializer_list<std::pair<QString, QJsonValue>> members)
+{
+    for (const auto &[name, value] : members)
+        json.insert(name, value);
+    return json;
+}
+
+QJsonObject quoteVersion(int version, const QString &state, int units, const QString &note = {})
+{
+    QJsonObject quote{
+        {u"version"_s, version},
+        {u"state"_s, state},
+        {u"units"_s, units},
+        {u"walletKind"_s, u"eur"_s},
+        {u"expiresAt"_s, u"2025-03-09T18:00:00Z"_s},
+        {u"price"_s,
+         QJsonObject{{u"lines"_s, QJsonArray{QJsonObject{{u"code"_s, u"HD-STAGE1"_s},
+                                                         {u"name"_s, u"Stage 1 (heavy)"_s},
+                                                         {u"units"_s, units}}}}}}};
+    if (!note.isEmpty())
+        quote.insert(u"note"_s, note);
+    return quote;
+}
+
+// A heavy job waiting for the answer to its second quote.
+QJsonObject quotedRecord(const QStringList &actions = {u"accept-quote"_s, u"cancel"_s})
+{
+    return with(
+        record(u"received"_s),
+        {{u"label"_s, u"In attesa accettazione"_s},
+         {u"quoteNeedsAcceptance"_s, true},
+         {u"quoteState"_s, u"sent"_s},
+         {u"walletKind"_s, u"eur"_s},
+         {u"priceUnits"_s, 0},
+         {u"quotes"_s, QJsonArray{quoteVersion(1, u"sent"_s, 12000),
+                                  quoteVersion(2, u"sent"_s, 10800,
+                                               u"Preventivo rivisto: sconto applicato."_s)}},
+         {u"actions"_s, QJsonArray::fromStringList(actions)}});
+}
+
+// A delivered job: its delivery in `state`, with the given files and notes.
+QJsonObject deliveredRecord(const QString &state, bool withFiles, const QString &wallet,
+                            int balance, const QJsonValue &notes = QJsonValue::Undefined)
+{
+    QJsonArray files{QJsonObject{{u"id"_s, u"f1"_s},
+                                 {u"name"_s, u"EDC17C64_original_read.bin"_s},
+                                 {u"size"_s, 2097152},
+                                 {u"kind"_s, u"original"_s},
+                                 {u"downloadable"_s, true}}};
+    if (withFiles)
+        files.append(QJsonObject{{u"id"_s, u"d1"_s},
+                                 {u"name"_s, u"EDC17C64_original_read-mod.bin"_s},
+                                 {u"size"_s, 2097200},
+                                 {u"sha256"_s, QString(64, u'a')},
+                                 {u"kind"_s, u"delivery"_s},
+                                 {u"createdAt"_s, u"2025-03-04T16:20:00Z"_s},
+                                 {u"downloadable"_s, state == u"available"}});
+    QJsonObject json =
+        with(record(u"delivered"_s),
+             {{u"label"_s, state == u"blocked" ? u"Pronta in attesa pagamento"_s : u"Consegnata"_s},
+              {u"deliveryState"_s, state},
+              {u"walletKind"_s, wallet},
+              {u"priceUnits"_s, wallet == u"eur" ? 6000 : 240},
+              {u"balanceUnits"_s, balance},
+              {u"files"_s, files}});
+    if (notes.isString())
+        json.insert(u"deliveryNotes"_s, notes);
+    return json;
+}
+
+// Three brands of cars: Audi's A4 B8 has two engines on two ECUs, Seat a single chain.
+std::shared_ptr<const VehicleFile> vehicleFile()
+{
+    static const auto file = std::make_shared<const VehicleFile>(*VehicleFile::parse(
+        jsonText("{'generated': '2026-01-02', 'ecus': ['Bosch EDC17C64', 'Bosch MG1CS111'],"
+                 " 'types': {'car': [['Audi', [['A4 B8', [['2.0 TDI 143', [0]],"
+                 "                                        ['2.0 TFSI', [1]]]]]],"
+                 "                   ['Seat', [['Leon', [['2.0 TDI', [0]]]]]]],"
+                 "           'bike': [], 'truck': [['DAF', [['XF', [['MX-13', [0]]]]]]],"
+                 "           'bus': [], 'agriculture': [], 'construction': []}}")));
+    return file;
+}
+
+QJsonObject catalogOf(std::initializer_list<std::pair<int, bool>> operations)
+{
+    QJsonArray list;
+    QJsonObject modes;
+    for (const auto &[id, active] : operations) {
+        list.append(QJsonObject{{u"id"_s, id},
+                                {u"name"_s, u"Funzione %1"_s.arg(id)},
+                                {u"units"_s, id * 10},
+                                {u"active"_s, active}});
+        modes.insert(QString::number(id), id % 2 ? u"remote"_s : u"realtime"_s);
+    }
+    return {{u"walletKind"_s, u"credits"_s}, {u"operations"_s, list}, {u"modes"_s, modes}};
+}
+
+QStringList sentIds(const QJsonObject &body)
+{
+    QStringList ids;
+    for (const QJsonValue &id : body.value(u"operations"_s).toArray())
+        ids << QString::number(id.toInteger());
+    return ids;
+}
+
+// Answers the open confirmation once it shows; false when none opened. The answer reaches the
+// waiting screen through a queued signal: it is delivered before returning, as the event loop
+// would long before a person could press anything again.
+bool confirm(FeedbackProvider &feedback, bool yes = true)
+{
+    if (!QTest::qWaitFor([&] { return feedback.openConfirmation().has_value(); }))
+        return false;
+    feedback.answer(yes);
+    QCoreApplication::sendPostedEvents();
+    return true;
 }
 
 } // namespace
@@ -712,6 +852,650 @@ private Q_SLOTS:
         QCOMPARE(rows[1].title, u"Catalog price accepted on submission"_s);
         QVERIFY(rows[0].unread);
         QVERIFY(!rows[1].unread && !rows[2].unread);
+    }
+
+    void quoteButtonsOnlyOnTheLatestVersion()
+    {
+        Screen screen(u"/jobs/J-7?tab=Quote"_s, quotedRecord());
+        QVERIFY(screen.ready());
+        QuoteTab *tab = screen.page->quoteTab();
+        QVERIFY(tab);
+        QCOMPARE(tab->versionCards().size(), 2);
+        // Version 1 is still marked sent, yet only the latest takes an answer.
+        QVERIFY(!tab->acceptButton(1) && !tab->declineButton(1));
+        QVERIFY(tab->acceptButton(2) && tab->declineButton(2));
+        QCOMPARE(tab->agreedPriceText(), u"—"_s);
+        QCOMPARE(tab->noticeText(),
+                 u"The quote is ready: accept it to start the work, or decline it."_s);
+
+        QVERIFY(screen.update(quotedRecord({u"cancel"_s})));
+        QVERIFY(!screen.page->quoteTab()->acceptButton(2));
+        QVERIFY(!screen.page->quoteTab()->declineButton(2));
+    }
+
+    void acceptStoresTheAnswerWithoutARead()
+    {
+        Screen screen(u"/jobs/J-7?tab=Quote"_s, quotedRecord());
+        QVERIFY(screen.ready());
+        screen.cache().setData(jobqueries::jobList({}, {}, {}), QVariant(1));
+        QJsonObject accepted = quotedRecord({u"cancel"_s});
+        QJsonArray quotes = accepted.value(u"quotes"_s).toArray();
+        quotes.replace(1, quoteVersion(2, u"accepted"_s, 10800));
+        accepted = with(
+            accepted,
+            {{u"quoteState"_s, u"accepted"_s}, {u"priceUnits"_s, 10800}, {u"quotes"_s, quotes}});
+        screen.backend->actionAnswer = accepted;
+        Gate gate;
+        screen.backend->actionGate = &gate;
+        const int reads = screen.backend->jobReads;
+
+        QTest::mouseClick(screen.page->quoteTab()->acceptButton(2), Qt::LeftButton);
+        QVERIFY(screen.fixture.feedback.openConfirmation());
+        QVERIFY(!screen.fixture.feedback.openConfirmation()->danger);
+        QVERIFY(confirm(screen.fixture.feedback));
+        QTRY_VERIFY(screen.page->quoteTab()->acceptButton(2)->isLoading());
+        QVERIFY(!screen.page->quoteTab()->declineButton(2)->isEnabled());
+        gate.open();
+        QTRY_COMPARE(screen.page->quoteTab()->agreedPriceText(),
+                     formatAmount(10800, WalletKind::Eur, Language::English));
+        QCOMPARE(screen.backend->quoteActions, QStringList{u"accept-quote:2"_s});
+        QCOMPARE(screen.backend->jobReads, reads);
+        QVERIFY(screen.cache().isStale(jobqueries::jobList({}, {}, {})));
+        QVERIFY(!screen.page->quoteTab()->acceptButton(2));
+    }
+
+    void declineAsksInDangerAndReportsAFailure()
+    {
+        Screen screen(u"/jobs/J-7?tab=Quote"_s, quotedRecord());
+        QVERIFY(screen.ready());
+        screen.backend->actionFailure =
+            ApiError(u"quote_version"_s, u"Il preventivo è scaduto o è stato sostituito."_s, 409);
+        QTest::mouseClick(screen.page->quoteTab()->declineButton(2), Qt::LeftButton);
+        QVERIFY(screen.fixture.feedback.openConfirmation()->danger);
+        QCOMPARE(screen.fixture.feedback.openConfirmation()->message, u"Decline this quote?"_s);
+        // Cancelling the confirmation sends nothing.
+        QVERIFY(confirm(screen.fixture.feedback, false));
+        QVERIFY(screen.backend->quoteActions.isEmpty());
+        QTest::mouseClick(screen.page->quoteTab()->declineButton(2), Qt::LeftButton);
+        QVERIFY(confirm(screen.fixture.feedback));
+        QTRY_COMPARE(screen.toasts().size(), 1);
+        QCOMPARE(screen.toasts().last().tone, Toast::Tone::Error);
+        QCOMPARE(screen.toasts().last().title, u"The operation could not be completed."_s);
+        QCOMPARE(screen.backend->quoteActions, QStringList{u"reject-quote:2"_s});
+        QTRY_VERIFY(!screen.page->quoteActions().busy());
+        // The tab keeps the record it had.
+        QVERIFY(screen.page->quoteTab()->declineButton(2)->isEnabled());
+    }
+
+    void quotePriceAndNotices_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("lines");
+        const QJsonObject breakdown{
+            {u"units"_s, 240},
+            {u"savingUnits"_s, 40},
+            {u"walletKind"_s, u"eur"_s},
+            {u"lines"_s, QJsonArray{QJsonObject{{u"code"_s, u"PK"_s},
+                                                {u"name"_s, u"Stage 1 + DPF"_s},
+                                                {u"units"_s, 240},
+                                                {u"operations"_s, QJsonArray{1, 2}}}}}};
+        QTest::newRow("catalogue price whatever the quote state")
+            << with(record(), {{u"quoteState"_s, u"pending"_s}}) << u"120 credits"_s << QString()
+            << QStringList();
+        // The breakdown's amounts are in its own wallet kind, not the job's.
+        QTest::newRow("lines in the breakdown's wallet kind")
+            << with(record(), {{u"price"_s, breakdown}}) << u"120 credits"_s << QString()
+            << QStringList{
+                   u"Stage 1 + DPF = "_s + formatAmount(240, WalletKind::Eur, Language::English),
+                   u"Catalog savings: "_s + formatAmount(40, WalletKind::Eur, Language::English)};
+        const QJsonObject heavy = quotedRecord();
+        QTest::newRow("quote pending")
+            << with(heavy, {{u"quoteState"_s, u"pending"_s}}) << u"—"_s
+            << u"Heavy vehicle: we are preparing the quote. You will get a notification and an "
+               "email when it is ready to accept."_s
+            << QStringList();
+        QTest::newRow("quote expired reads as pending")
+            << with(heavy, {{u"quoteState"_s, u"expired"_s}}) << u"—"_s
+            << u"Heavy vehicle: we are preparing the quote. You will get a notification and an "
+               "email when it is ready to accept."_s
+            << QStringList();
+        QTest::newRow("quote declined")
+            << with(heavy, {{u"quoteState"_s, u"rejected"_s}}) << u"—"_s
+            << u"You declined the quote: we can send you a new one (write to us in the chat) or "
+               "you can ask for cancellation in the Requests tab."_s
+            << QStringList();
+        QTest::newRow("quote accepted")
+            << with(heavy, {{u"quoteState"_s, u"accepted"_s}, {u"priceUnits"_s, 10800}})
+            << formatAmount(10800, WalletKind::Eur, Language::English) << QString()
+            << QStringList();
+    }
+    void quotePriceAndNotices()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, price);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, lines);
+        Screen screen(u"/jobs/J-7?tab=Quote"_s, answer);
+        QVERIFY(screen.ready());
+        QuoteTab *tab = screen.page->quoteTab();
+        QCOMPARE(tab->agreedPriceText(), price);
+        QCOMPARE(tab->noticeText(), notice);
+        QCOMPARE(tab->priceLines(), lines);
+    }
+
+    void quoteNoteReadsThroughTheEventLabels()
+    {
+        QJsonObject answer = with(
+            record(), {{u"quotes"_s,
+                        QJsonArray{quoteVersion(1, u"accepted"_s, 240, u"catalog-accepted"_s)}}});
+        Screen screen(u"/jobs/J-7?tab=Quote"_s, answer);
+        QVERIFY(screen.ready());
+        const QList<QWidget *> cards = screen.page->quoteTab()->versionCards();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards[0]->findChild<QLabel *>(u"quote-note"_s)->text(),
+                 u"Catalog price accepted on submission"_s);
+        QCOMPARE(cards[0]->findChild<ui::StatusBadge *>(u"quote-state"_s)->text(),
+                 screen.fixture.i18n.state(u"accepted"_s));
+    }
+
+    void requestsCard_data()
+    {
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("unlockedAt");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("card");
+        const QString lastDay =
+            QDateTime(QDate(2025, 12, 31), QTime(15, 0)).toUTC().toString(Qt::ISODateWithMs);
+        QTest::newRow("nothing offered") << QStringList() << QString() << QStringList() << false;
+        QTest::newRow("deadline without kinds")
+            << QStringList() << lastDay << QStringList() << true;
+        QTest::newRow("kinds in their order, accept-quote is no case")
+            << QStringList{u"revision"_s, u"accept-quote"_s, u"cancel"_s} << lastDay
+            << QStringList{u"cancel"_s, u"revision"_s} << true;
+        QTest::newRow("cancel and modify") << QStringList{u"modify"_s, u"cancel"_s} << QString()
+                                           << QStringList{u"cancel"_s, u"modify"_s} << true;
+    }
+    void requestsCard()
+    {
+        QFETCH(QStringList, actions);
+        QFETCH(QString, unlockedAt);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, card);
+        QJsonObject answer = with(record(), {{u"actions"_s, QJsonArray::fromStringList(actions)}});
+        if (!unlockedAt.isEmpty())
+            answer.insert(u"unlockedAt"_s, unlockedAt);
+        Screen screen(u"/jobs/J-7?tab=Requests"_s, answer);
+        QVERIFY(screen.ready());
+        RequestsTab *tab = screen.page->requestsTab();
+        QCOMPARE(tab->actionsCard() != nullptr, card);
+        QStringList shown;
+        for (const QString &kind : {u"cancel"_s, u"modify"_s, u"revision"_s}) {
+            if (tab->kindButton(kind))
+                shown << kind;
+        }
+        QCOMPARE(shown, buttons);
+        if (!buttons.isEmpty())
+            QCOMPARE(tab->kindButton(buttons.first())->text(),
+                     screen.fixture.i18n.event(buttons.first() + u"-requested"_s));
+        // 31 December plus two months runs over February's end into early March.
+        if (!unlockedAt.isEmpty())
+            QCOMPARE(tab->deadlineText(),
+                     u"Revisions can be requested until: "_s
+                         + formatDateTime(QDateTime(QDate(2026, 3, 3), QTime(15, 0))
+                                              .toUTC()
+                                              .toString(Qt::ISODateWithMs),
+                                          Language::English));
+        else
+            QCOMPARE(tab->deadlineText(), QString());
+        QVERIFY(tab->showsEmptyState());
+    }
+
+    void caseCardsShowTheReply()
+    {
+        const QJsonArray cases{
+            QJsonObject{{u"id"_s, u"c1"_s},
+                        {u"kind"_s, u"modify"_s},
+                        {u"state"_s, u"rejected"_s},
+                        {u"at"_s, u"2025-03-02T08:00:00Z"_s},
+                        {u"reason"_s, u"Ho sbagliato motore.\nÈ il 2.0 TFSI."_s},
+                        {u"decision"_s, u"La centralina indicata non è supportata."_s}},
+            QJsonObject{{u"id"_s, u"c2"_s},
+                        {u"kind"_s, u"cancel"_s},
+                        {u"state"_s, u"pending"_s},
+                        {u"at"_s, u"2025-03-03T08:00:00Z"_s},
+                        {u"reason"_s, u"<b>Non</b> serve più"_s}}};
+        Screen screen(u"/jobs/J-7?tab=Requests"_s, with(record(), {{u"cases"_s, cases}}));
+        QVERIFY(screen.ready());
+        RequestsTab *tab = screen.page->requestsTab();
+        QVERIFY(!tab->showsEmptyState());
+        const QList<QWidget *> cards = tab->caseCards();
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0]->findChild<QLabel *>(u"case-title"_s)->text(),
+                 screen.fixture.i18n.event(u"modify-requested"_s));
+        QCOMPARE(cards[0]->findChild<ui::StatusBadge *>(u"case-state"_s)->tone(),
+                 theme::Tone::Rose);
+        QCOMPARE(cards[0]->findChild<QLabel *>(u"case-decision-text"_s)->text(),
+                 u"La centralina indicata non è supportata."_s);
+        QCOMPARE(cards[1]->findChild<ui::StatusBadge *>(u"case-state"_s)->tone(),
+                 theme::Tone::Amber);
+        QVERIFY(!cards[1]->findChild<QLabel *>(u"case-decision-text"_s));
+        QLabel *reason = cards[1]->findChild<QLabel *>(u"case-reason"_s);
+        QCOMPARE(reason->textFormat(), Qt::PlainText);
+        QCOMPARE(reason->text(), u"<b>Non</b> serve più"_s);
+    }
+
+    void modifyWaitsForAnOfferedFunction()
+    {
+        Screen screen(u"/jobs/J-7?tab=Requests"_s);
+        QVERIFY(screen.ready());
+        const QString query = catalogqueries::ecuFilter(u"Audi"_s, u"Bosch EDC17C64"_s);
+        // The job asked for 1 and 2; the catalogue no longer sells either.
+        screen.backend->catalogs.insert(query, catalogOf({{2, false}, {3, true}, {4, true}}));
+        CaseDraft draft(screen.cache(), screen.fixture.context.api, screen.backend,
+                        *screen.page->model().job(), u"modify"_s, {u"Auto"_s});
+        QTRY_VERIFY(!draft.catalogFetching());
+        QCOMPARE(screen.backend->catalogQueries, QStringList{query});
+        draft.setReason(u"Cambiare funzioni"_s);
+        QCOMPARE(draft.ticked().size(), 2);
+        QVERIFY(!draft.canSend());
+        draft.setTicked(OperationId::fromText(u"4"_s), true);
+        draft.setTicked(OperationId::fromText(u"3"_s), true);
+        QVERIFY(draft.canSend());
+        QCOMPARE(sentIds(draft.body()), (QStringList{u"4"_s, u"3"_s}));
+        draft.setTicked(OperationId::fromText(u"4"_s), false);
+        QCOMPARE(sentIds(draft.body()), QStringList{u"3"_s});
+
+        // A failed read offers nothing, so nothing can be sent.
+        screen.backend->catalogFailure = ApiError(u"not_found"_s, u"Non trovato"_s, 404);
+        const jobs::Job other = jobs::Job::fromJson(with(
+            record(),
+            {{u"vehicle"_s,
+              QJsonObject{{u"brand"_s, u"Seat"_s}, {u"model"_s, u"Leon"_s}, {u"ecu"_s, u"X"_s}}}}));
+        CaseDraft failed(screen.cache(), screen.fixture.context.api, screen.backend, other,
+                         u"modify"_s, {u"Auto"_s});
+        failed.setReason(u"Motivo"_s);
+        failed.setTicked(OperationId::fromText(u"3"_s), true);
+        QTRY_VERIFY(!failed.catalogFetching());
+        QVERIFY(failed.offered().isEmpty());
+        QVERIFY(!failed.canSend());
+    }
+
+    void newVehicleChangesTheCatalogue()
+    {
+        Screen screen(u"/jobs/J-7?tab=Requests"_s);
+        QVERIFY(screen.ready());
+        screen.cache().setData(vehiclequeries::vehiclesKey(), QVariant::fromValue(vehicleFile()));
+        const QString before = catalogqueries::ecuFilter(u"Audi"_s, u"Bosch EDC17C64"_s);
+        const QString after = catalogqueries::ecuFilter(u"Audi"_s, u"Bosch MG1CS111"_s);
+        screen.backend->catalogs.insert(before, catalogOf({{1, true}, {2, true}}));
+        screen.backend->catalogs.insert(after, catalogOf({{1, true}, {5, true}}));
+        const jobs::Job job = *screen.page->model().job();
+        CaseDraft draft(screen.cache(), screen.fixture.context.api, screen.backend, job,
+                        u"modify"_s, {u"Auto"_s, u"Camion"_s});
+        QCOMPARE(draft.pickerStyle(), CaseDraft::PickerStyle::Cascade);
+        QTRY_VERIFY(!draft.catalogFetching());
+        draft.setReason(u"  Centralina sbagliata \n"_s);
+        QVERIFY(draft.canSend());
+
+        draft.setNewVehicle(true);
+        QVERIFY(draft.cascade().isLoaded());
+        QCOMPARE(draft.cascade().type(), VehicleType::Car);
+        draft.cascade().select(CascadeLevel::Brand, u"Audi"_s);
+        // Half a pick: the vehicle is still the job's, and the request waits for the rest.
+        QVERIFY(!draft.selectionComplete());
+        QCOMPARE(draft.vehicle(), job.vehicle);
+        QVERIFY(!draft.canSend());
+        draft.cascade().select(CascadeLevel::Engine, u"2.0 TFSI"_s);
+        QVERIFY(draft.selectionComplete());
+        QCOMPARE(draft.vehicle().ecu, u"Bosch MG1CS111"_s);
+        QCOMPARE(draft.vehicle().category, u"Auto"_s);
+        QCOMPARE(draft.vehicle().plate, job.vehicle.plate);
+        QTRY_VERIFY(!draft.catalogFetching());
+        QCOMPARE(screen.backend->catalogQueries, (QStringList{before, after}));
+        QVERIFY(draft.canSend());
+        // 2 was ticked from the job but the new catalogue does not sell it.
+        const QJsonObject body = draft.body();
+        QCOMPARE(sentIds(body), QStringList{u"1"_s});
+        QCOMPARE(body.value(u"reason"_s).toString(), u"Centralina sbagliata"_s);
+        QCOMPARE(body.value(u"vehicle"_s).toObject().value(u"engine"_s).toString(), u"2.0 TFSI"_s);
+
+        // Off again: the job's vehicle as it was, and its catalogue.
+        draft.setNewVehicle(false);
+        QCOMPARE(jobs::JobVehicle::fromJson(draft.body().value(u"vehicle"_s)), job.vehicle);
+        QCOMPARE(draft.catalogQueryText(), before);
+        QCOMPARE(sentIds(draft.body()), (QStringList{u"1"_s, u"2"_s}));
+    }
+
+    // A catalogue-priced job without a model picks from the immobilizer menu: type, brand and
+    // ECU complete the pick, model and engine go out empty.
+    void immobilizerPickNeedsNoModel()
+    {
+        QJsonObject answer = record(u"received"_s);
+        answer.insert(u"vehicle"_s, QJsonObject{{u"category"_s, u"Auto"_s},
+                                                {u"brand"_s, u"Alfa Romeo"_s},
+                                                {u"ecu"_s, u"Marelli IAW"_s},
+                                                {u"plate"_s, u"AB123CD"_s}});
+        Screen screen(u"/jobs/J-7?tab=Requests"_s, answer);
+        QVERIFY(screen.ready());
+        const QList<ImmoEcuRecord> records{
+            {u"Marelli IAW"_s, u"Alfa Romeo"_s, {normalisedKey(u"Alfa Romeo"_s)}, {u"IMMO OFF"_s}},
+            {u"Bosch EDC17C50"_s, u"BMW"_s, {normalisedKey(u"BMW"_s)}, {u"IMMO OFF"_s}}};
+        screen.cache().setData(
+            vehiclequeries::immoMenuKey(),
+            QVariant::fromValue(ImmoMenu::build(
+                {u"2026-12-01T06:30:00Z"_s, records},
+                {{u"Alfa Romeo"_s, {VehicleType::Car}}, {u"BMW"_s, {VehicleType::Car}}})));
+        const QString after = catalogqueries::ecuFilter(u"BMW"_s, u"Bosch EDC17C50"_s);
+        screen.backend->catalogs.insert(after, catalogOf({{1, true}}));
+        CaseDraft draft(screen.cache(), screen.fixture.context.api, screen.backend,
+                        *screen.page->model().job(), u"modify"_s, {u"Auto"_s});
+        QCOMPARE(draft.pickerStyle(), CaseDraft::PickerStyle::Immo);
+        draft.setReason(u"Altra vettura"_s);
+        draft.setNewVehicle(true);
+        QVERIFY(draft.immo().isLoaded());
+        draft.immo().selectBrand(u"BMW"_s);
+        QVERIFY(draft.selectionComplete());
+        QCOMPARE(draft.vehicle().brand, u"BMW"_s);
+        QCOMPARE(draft.vehicle().ecu, u"Bosch EDC17C50"_s);
+        QCOMPARE(draft.vehicle().model, QString());
+        QTRY_VERIFY(!draft.catalogFetching());
+        QCOMPARE(screen.backend->catalogQueries.last(), after);
+        QVERIFY(draft.canSend());
+        QCOMPARE(sentIds(draft.body()), QStringList{u"1"_s});
+    }
+
+    void otherKindsSendTheReasonOnly_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("cancel") << u"cancel"_s;
+        QTest::newRow("revision") << u"revision"_s;
+    }
+    void otherKindsSendTheReasonOnly()
+    {
+        QFETCH(QString, kind);
+        Screen screen(u"/jobs/J-7?tab=Requests"_s);
+        QVERIFY(screen.ready());
+        CaseDraft draft(screen.cache(), screen.fixture.context.api, screen.backend,
+                        *screen.page->model().job(), kind, {u"Auto"_s});
+        draft.setReason(u"   \n\t "_s);
+        QVERIFY(!draft.canSend());
+        draft.setReason(u"\n Non serve più \n"_s);
+        QVERIFY(draft.canSend());
+        const QJsonObject body = draft.body();
+        QCOMPARE(body.value(u"kind"_s).toString(), kind);
+        QCOMPARE(body.value(u"reason"_s).toString(), u"Non serve più"_s);
+        QVERIFY(body.value(u"vehicle"_s).isNull());
+        QVERIFY(body.value(u"operations"_s).isNull());
+        // No catalogue is read for these.
+        QVERIFY(screen.backend->catalogQueries.isEmpty());
+        draft.setReason(QString(2500, u'x'));
+        QCOMPARE(draft.reason().size(), CaseDraft::kMaxReason);
+    }
+
+    void caseDialogSends_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("sent") << false << false;
+        // The request went through; a failed read afterwards does not make it a failure.
+        QTest::newRow("sent, the read after it fails") << false << true;
+        QTest::newRow("refused") << true << false;
+    }
+    void caseDialogSends()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, readFails);
+        Screen screen(u"/jobs/J-7?tab=Requests"_s,
+                      with(record(), {{u"actions"_s, QJsonArray{u"cancel"_s}}}));
+        QVERIFY(screen.ready());
+        if (refused)
+            screen.backend->caseFailure = ApiError(u"case_pending"_s, u"Già in attesa"_s, 409);
+        screen.backend->failReadsAfterCase = readFails;
+        RequestsTab *tab = screen.page->requestsTab();
+        QTest::mouseClick(tab->kindButton(u"cancel"_s), Qt::LeftButton);
+        CaseDialog *dialog = tab->dialog();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->reasonEdit());
+        QCOMPARE(dialog->modal()->title(), screen.fixture.i18n.event(u"cancel-requested"_s));
+        QVERIFY(!dialog->sendButton()->isEnabled());
+        QTest::keyClicks(dialog->reasonEdit(), u"Non serve piu"_s);
+        QVERIFY(dialog->sendButton()->isEnabled());
+        QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+        QCOMPARE(screen.fixture.feedback.openConfirmation()->message,
+                 u"Send this request to the administrator?"_s);
+        QVERIFY(confirm(screen.fixture.feedback));
+        if (refused) {
+            QTRY_VERIFY(dialog->errorBox()->isVisible());
+            QCOMPARE(dialog->errorBox()->text(),
+                     screen.fixture.i18n.error(ErrorInfo::from(std::make_exception_ptr(
+                         ApiError(u"case_pending"_s, u"Già in attesa"_s, 409)))));
+            QVERIFY(dialog->modal()->isOpen());
+            QCOMPARE(dialog->reasonEdit()->toPlainText(), u"Non serve piu"_s);
+            QVERIFY(screen.toasts().isEmpty());
+            return;
+        }
+        QTRY_VERIFY(!tab->dialog());
+        QCOMPARE(screen.backend->cases.size(), 1);
+        QCOMPARE(screen.backend->cases[0].value(u"reason"_s).toString(), u"Non serve piu"_s);
+        QCOMPARE(screen.toasts().size(), 1);
+        QCOMPARE(screen.toasts()[0].tone, Toast::Tone::Success);
+        QCOMPARE(screen.toasts()[0].title, u"Request sent."_s);
+    }
+
+    void deliveryTab_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<int>("lockedRows");
+        QTest::addColumn<int>("downloadRows");
+        QTest::addColumn<QString>("emptyTitle");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<bool>("payment");
+        QTest::newRow("blocked with files") << deliveredRecord(u"blocked"_s, true, u"eur"_s, -4550)
+                                            << 1 << 0 << QString() << QString() << true;
+        QTest::newRow("available without files")
+            << deliveredRecord(u"available"_s, false, u"credits"_s, 10) << 0 << 0 << u"Delivered"_s
+            << QString() << false;
+        QTest::newRow("notes before any file")
+            << deliveredRecord(u"none"_s, false, u"credits"_s, 10, u"Riga uno\nRiga due"_s) << 0
+            << 0 << u"None"_s << u"Riga uno\nRiga due"_s << false;
+        QTest::newRow("available with files")
+            << deliveredRecord(u"available"_s, true, u"credits"_s, 10) << 0 << 1 << QString()
+            << QString() << false;
+    }
+    void deliveryTab()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(int, lockedRows);
+        QFETCH(int, downloadRows);
+        QFETCH(QString, emptyTitle);
+        QFETCH(QString, notes);
+        QFETCH(bool, payment);
+        Screen screen(u"/jobs/J-7?tab=Delivery"_s, answer);
+        QVERIFY(screen.ready());
+        DeliveryTab *tab = screen.page->deliveryTab();
+        QVERIFY(tab);
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        int locked = 0;
+        int downloads = 0;
+        for (JobFileRow *row : tab->fileRows()) {
+            if (row->downloadButton()->isVisible())
+                ++downloads;
+            if (row->lockedLabel()->isVisible()) {
+                QCOMPARE(row->lockedLabel()->text(), u"Download available after payment."_s);
+                ++locked;
+            }
+        }
+        QCOMPARE(locked, lockedRows);
+        QCOMPARE(downloads, downloadRows);
+        QCOMPARE(tab->emptyTitle(), emptyTitle);
+        QCOMPARE(tab->notesText(), notes);
+        QCOMPARE(tab->paymentCard() != nullptr, payment);
+        QCOMPARE(tab->stateBadge()->text(),
+                 screen.fixture.i18n.state(answer.value(u"deliveryState"_s).toString()));
+    }
+
+    void paymentCard_data()
+    {
+        QTest::addColumn<QString>("wallet");
+        QTest::addColumn<int>("balance");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("euro, below zero")
+            << u"eur"_s << -4550
+            << QStringList{u"Agreed price: "_s
+                               + formatAmount(6000, WalletKind::Eur, Language::English),
+                           u"Wallet balance: "_s
+                               + formatAmount(-4550, WalletKind::Eur, Language::English)}
+            << u"Top up the exact missing amount"_s;
+        QTest::newRow("credits")
+            << u"credits"_s << 30
+            << QStringList{u"Agreed price: "_s
+                               + formatAmount(240, WalletKind::Credits, Language::English),
+                           u"Wallet balance: "_s
+                               + formatAmount(30, WalletKind::Credits, Language::English)}
+            << u"Buy the exact missing credits"_s;
+    }
+    void paymentCard()
+    {
+        QFETCH(QString, wallet);
+        QFETCH(int, balance);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, button);
+        Screen screen(u"/jobs/J-7?tab=Delivery"_s,
+                      deliveredRecord(u"blocked"_s, true, wallet, balance));
+        QVERIFY(screen.ready());
+        DeliveryTab *tab = screen.page->deliveryTab();
+        QCOMPARE(tab->paymentLines(), lines);
+        // A balance below zero keeps its sign.
+        if (balance < 0)
+            QVERIFY(lines[1].contains(u'-') || lines[1].contains(QChar(0x2212)));
+        QCOMPARE(tab->payButton()->text(), button);
+    }
+
+    void payOpensTheWalletWithTheOffer()
+    {
+        Screen screen(u"/jobs/J-7?tab=Delivery"_s,
+                      deliveredRecord(u"blocked"_s, true, u"eur"_s, -4550));
+        QVERIFY(screen.ready());
+        Gate gate;
+        screen.backend->shortfallGate = &gate;
+        QTest::mouseClick(screen.page->deliveryTab()->payButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen.page->deliveryTab()->payButton()->isLoading());
+        // A second press while the offer is on its way asks for nothing more.
+        QTest::mouseClick(screen.page->deliveryTab()->payButton(), Qt::LeftButton);
+        gate.open();
+        QTRY_COMPARE(screen.navigation().current().path, u"/wallet"_s);
+        QCOMPARE(screen.backend->shortfalls, 1);
+        // The offer travels as navigation data, never in the address.
+        QCOMPARE(screen.navigation().current().query, QString());
+        const std::optional<ShortfallOffer> offer =
+            shortfallnav::offerIn(screen.navigation().state());
+        QVERIFY(offer);
+        QCOMPARE(*offer,
+                 (ShortfallOffer{u"sf-1"_s, 1450, WalletKind::Eur, u"2030-01-01T10:00:00Z"_s}));
+    }
+
+    void refusedOfferStaysOnTheTab()
+    {
+        Screen screen(u"/jobs/J-7?tab=Delivery"_s,
+                      deliveredRecord(u"blocked"_s, true, u"credits"_s, 0));
+        QVERIFY(screen.ready());
+        screen.backend->shortfallFailure = ApiError(u"transition"_s, u"Non bloccata"_s, 409);
+        QTest::mouseClick(screen.page->deliveryTab()->payButton(), Qt::LeftButton);
+        QTRY_COMPARE(screen.toasts().size(), 1);
+        QCOMPARE(screen.toasts()[0].tone, Toast::Tone::Error);
+        QCOMPARE(screen.navigation().current().path, u"/jobs/J-7"_s);
+        QTRY_VERIFY(!screen.page->deliveryTab()->payButton()->isLoading());
+    }
+
+    void newTabScreenshots_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("suffix");
+        for (const QString &lang : {u"it"_s, u"en"_s}) {
+            QTest::addRow("%s wide", qPrintable(lang)) << lang << QSize(1360, 880) << u"wide"_s;
+            QTest::addRow("%s narrow", qPrintable(lang)) << lang << QSize(420, 800) << u"narrow"_s;
+        }
+    }
+    void newTabScreenshots()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QSize, size);
+        QFETCH(QString, suffix);
+        const auto settle = [] {
+            for (int round = 0; round < 10; ++round)
+                QCoreApplication::processEvents();
+        };
+        const auto save = [&](QWidget *widget, const QString &name) {
+            settle();
+            return widget->grab().toImage().save(
+                u"screenshots/jobdetail/%1-%2-%3.png"_s.arg(name, lang, suffix));
+        };
+        const QJsonObject breakdown{
+            {u"units"_s, 10800},
+            {u"walletKind"_s, u"eur"_s},
+            {u"lines"_s, QJsonArray{QJsonObject{{u"code"_s, u"HD-STAGE1"_s},
+                                                {u"name"_s, u"Stage 1 (heavy)"_s},
+                                                {u"units"_s, 10800},
+                                                {u"operations"_s, QJsonArray{1}}}}}};
+        {
+            Screen screen(u"/jobs/J-7?tab=Quote"_s, with(quotedRecord(), {{u"price"_s, breakdown}}),
+                          lang, size);
+            QVERIFY(screen.ready());
+            QVERIFY(save(screen.page, u"quote-versions"_s));
+        }
+        const QJsonArray cases{
+            QJsonObject{{u"id"_s, u"c1"_s},
+                        {u"kind"_s, u"revision"_s},
+                        {u"state"_s, u"accepted"_s},
+                        {u"at"_s, u"2025-03-06T08:00:00Z"_s},
+                        {u"reason"_s, u"Il minimo è instabile a freddo.\nSi spegne al semaforo."_s},
+                        {u"decision"_s, u"Ricevuto: correggiamo la mappa del minimo."_s}},
+            QJsonObject{{u"id"_s, u"c2"_s},
+                        {u"kind"_s, u"cancel"_s},
+                        {u"state"_s, u"pending"_s},
+                        {u"at"_s, u"2025-03-07T08:00:00Z"_s},
+                        {u"reason"_s, u"Cliente ha venduto il veicolo."_s}}};
+        {
+            QJsonObject answer = with(deliveredRecord(u"available"_s, true, u"credits"_s, 10),
+                                      {{u"cases"_s, cases},
+                                       {u"actions"_s, QJsonArray{u"revision"_s}},
+                                       {u"unlockedAt"_s, u"2025-12-31T15:00:00Z"_s}});
+            Screen screen(u"/jobs/J-7?tab=Requests"_s, answer, lang, size);
+            QVERIFY(screen.ready());
+            QVERIFY(save(screen.page, u"requests-cases"_s));
+        }
+        {
+            Screen screen(u"/jobs/J-7?tab=Delivery"_s,
+                          deliveredRecord(u"blocked"_s, true, u"eur"_s, -4550,
+                                          u"Mappa eco applicata.\nChecksum corretto."_s),
+                          lang, size);
+            QVERIFY(screen.ready());
+            QVERIFY(save(screen.page, u"delivery-blocked"_s));
+        }
+        {
+            Screen screen(
+                u"/jobs/J-7?tab=Requests"_s,
+                with(record(u"received"_s), {{u"actions"_s, QJsonArray{u"cancel"_s, u"modify"_s}}}),
+                lang, size);
+            QVERIFY(screen.ready());
+            screen.cache().setData(vehiclequeries::vehiclesKey(),
+                                   QVariant::fromValue(vehicleFile()));
+            screen.backend->catalogs.insert(
+                catalogqueries::ecuFilter(u"Audi"_s, u"Bosch EDC17C64"_s),
+                catalogOf({{1, true}, {2, true}, {3, true}}));
+            screen.page->requestsTab()->openDialog(u"modify"_s);
+            CaseDialog *dialog = screen.page->requestsTab()->dialog();
+            QTRY_VERIFY(!dialog->draft().catalogFetching());
+            QTest::keyClicks(dialog->reasonEdit(), u"Il cliente ha montato un turbo diverso."_s);
+            dialog->vehicleSwitch()->setChecked(true);
+            dialog->draft().cascade().select(CascadeLevel::Brand, u"Audi"_s);
+            QVERIFY(save(&screen.window, u"case-dialog"_s));
+        }
     }
 
     void screenshots_data()

@@ -5,6 +5,7 @@
 #include "core/storage/preferencestore.h"
 #include "jobs/detail/jobdetailbackend.h"
 #include "jobs/records/jobrecord.h"
+#include "jobs/records/jobrequests.h"
 #include "tests/support/settle.h"
 
 #include <QtCore/QElapsedTimer>
@@ -173,6 +174,72 @@ private Q_SLOTS:
         // Without a price there is nothing to show, whatever was agreed.
         json.remove(u"priceUnits"_s);
         QVERIFY(!agreedPriceUnits(Job::fromJson(json)));
+    }
+
+    // Calendar months as the platform counts them: the day number is kept and a day the target
+    // month lacks runs over into the next one, in the user's local time.
+    void revisionDeadline_data()
+    {
+        QTest::addColumn<QDate>("unlocked");
+        QTest::addColumn<QDate>("deadline");
+        QTest::newRow("31 December runs into March") << QDate(2025, 12, 31) << QDate(2026, 3, 3);
+        QTest::newRow("leap February") << QDate(2027, 12, 31) << QDate(2028, 3, 2);
+        QTest::newRow("30 December") << QDate(2025, 12, 30) << QDate(2026, 3, 2);
+        QTest::newRow("end of January") << QDate(2026, 1, 31) << QDate(2026, 3, 31);
+        QTest::newRow("November into the next year") << QDate(2026, 11, 20) << QDate(2027, 1, 20);
+    }
+    void revisionDeadline()
+    {
+        QFETCH(QDate, unlocked);
+        QFETCH(QDate, deadline);
+        const QDateTime at(unlocked, QTime(23, 45));
+        const Job job = Job::fromJson(QJsonObject{
+            {u"id"_s, u"1"_s}, {u"unlockedAt"_s, at.toUTC().toString(Qt::ISODateWithMs)}});
+        const std::optional<QDateTime> end = jobs::revisionDeadline(job);
+        QVERIFY(end);
+        QCOMPARE(*end, QDateTime(deadline, QTime(23, 45)));
+        QVERIFY(!jobs::revisionDeadline(Job::fromJson(QJsonObject{{u"id"_s, u"1"_s}})));
+        QVERIFY(!jobs::revisionDeadline(
+            Job::fromJson(QJsonObject{{u"id"_s, u"1"_s}, {u"unlockedAt"_s, u"soon"_s}})));
+    }
+
+    // Accept and Decline belong to the latest version only, and only while the server offers
+    // them; an older version still marked sent takes no answer.
+    void quoteAnswerOnlyOnTheLatestVersion_data()
+    {
+        QTest::addColumn<QJsonArray>("quotes");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QList<qint64>>("answering");
+        const auto quote = [](int version, const QString &state) {
+            return QJsonObject{{u"version"_s, version}, {u"state"_s, state}, {u"units"_s, 100}};
+        };
+        const QStringList offered{u"accept-quote"_s, u"cancel"_s};
+        QTest::newRow("latest sent") << QJsonArray{quote(1, u"superseded"_s), quote(2, u"sent"_s)}
+                                     << offered << QList<qint64>{2};
+        QTest::newRow("older one still sent, out of order")
+            << QJsonArray{quote(3, u"sent"_s), quote(1, u"sent"_s), quote(2, u"expired"_s)}
+            << offered << QList<qint64>{3};
+        QTest::newRow("offered while the latest is expired: the latest holds them")
+            << QJsonArray{quote(1, u"sent"_s), quote(2, u"expired"_s)} << offered
+            << QList<qint64>{2};
+        QTest::newRow("not offered")
+            << QJsonArray{quote(1, u"sent"_s)} << QStringList{u"cancel"_s} << QList<qint64>{};
+    }
+    void quoteAnswerOnlyOnTheLatestVersion()
+    {
+        QFETCH(QJsonArray, quotes);
+        QFETCH(QStringList, actions);
+        QFETCH(QList<qint64>, answering);
+        const Job job =
+            Job::fromJson(QJsonObject{{u"id"_s, u"1"_s},
+                                      {u"quotes"_s, quotes},
+                                      {u"actions"_s, QJsonArray::fromStringList(actions)}});
+        QList<qint64> shown;
+        for (const QuoteVersion &quote : job.quotes) {
+            if (takesQuoteAnswer(job, quote))
+                shown << quote.version;
+        }
+        QCOMPARE(shown, answering);
     }
 
     void requestedFunctionsPreferRequested()
