@@ -1,3 +1,6 @@
+#include "account/history/invoicespage.h"
+#include "account/history/transactionspage.h"
+#include "account/wallet/walletpage.h"
 #include "core/async/detached.h"
 #include "core/storage/keychainvault.h"
 #include "core/storage/localstate.h"
@@ -116,6 +119,18 @@ int main(int argc, char *argv[])
             [](orv::ScreenContext &context, const orv::Route &route) -> QWidget * {
                 return new orv::JobDetailPage(context, route.id);
             });
+        shell->setScreenFactory(orv::Screen::Wallet,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::WalletPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Transactions,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::TransactionsPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Invoices,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::InvoicesPage(context);
+                                });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
         // (sign-in or the signed-in area) is up and has been painted.

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/money/walletkind.h"
+
+#include <QtCore/QJsonValue>
+#include <QtCore/QMetaType>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <optional>
+
+namespace orv {
+
+// What the checkout answers: the price before and after the promotion, what the wallet is
+// credited, and the provider's payment page while one exists.
+struct CheckoutSummary {
+    qint64 normalCents = 0;
+    qint64 discountCents = 0;
+    qint64 finalCents = 0;
+    qint64 units = 0;
+    qint64 bonusUnits = 0;
+    WalletKind walletKind = WalletKind::Credits;
+    std::optional<QString> url;
+
+    // Unknown fields are ignored; a field of the wrong type counts as absent (0, no url).
+    [[nodiscard]] static CheckoutSummary fromJson(const QJsonValue &value);
+    friend bool operator==(const CheckoutSummary &, const CheckoutSummary &) = default;
+};
+
+// An offer to pay exactly what a blocked delivery is missing, handed to the wallet screen with
+// the navigation.
+struct ShortfallOffer {
+    QString id;
+    qint64 units = 0;
+    WalletKind walletKind = WalletKind::Credits;
+    QString expiresAt;
+
+    // Nothing unless the record has a non-empty `id`, whole `units` above zero and a wallet
+    // kind; unknown fields are ignored.
+    [[nodiscard]] static std::optional<ShortfallOffer> fromJson(const QJsonValue &value);
+    // The same from a navigation record's value: a QJsonObject, a QVariantMap/Hash, a JSON text,
+    // or a ShortfallOffer itself.
+    [[nodiscard]] static std::optional<ShortfallOffer> fromVariant(const QVariant &value);
+    [[nodiscard]] QJsonObject toJson() const;
+    friend bool operator==(const ShortfallOffer &, const ShortfallOffer &) = default;
+};
+
+// The name of the navigation record's entry that carries the offer to /wallet.
+inline constexpr QLatin1StringView kShortfallOfferState{"shortfallOffer"};
+
+} // namespace orv
+
+Q_DECLARE_METATYPE(orv::CheckoutSummary)
+Q_DECLARE_METATYPE(orv::ShortfallOffer)
