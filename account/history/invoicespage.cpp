@@ -66,9 +66,11 @@ InvoicesPage::InvoicesPage(ScreenContext &context, std::shared_ptr<WalletBackend
     m_view = new ui::QueryView(context.i18n, card);
     m_view->setLoadingStyle(ui::QueryView::LoadingStyle::Skeleton, 2);
     auto *empty = new ui::EmptyState(QString(), QString(), u"file-text"_s);
-    m_texts->bind(empty, u"title"_s, [this, empty] { empty->setTitle(m_context.i18n.t(u"inv.none"_s)); });
+    m_texts->bind(empty, u"title"_s,
+                  [this, empty] { empty->setTitle(m_context.i18n.t(u"inv.none"_s)); });
     m_view->setEmptyState(empty);
-    m_view->setEmptyTest([](const QVariant &data) { return data.value<QList<Invoice>>().isEmpty(); });
+    m_view->setEmptyTest(
+        [](const QVariant &data) { return data.value<QList<Invoice>>().isEmpty(); });
     auto *content = new QWidget;
     m_rows = new QVBoxLayout(content);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -120,9 +122,9 @@ void InvoicesPage::render()
         texts->setSpacing(2);
         auto *titleRow = new QHBoxLayout;
         titleRow->setSpacing(theme::kSpace2);
-        auto *number = plainLabel(row, theme::TextStyle::Body,
-                                  invoice.number.isEmpty() ? i18n.t(u"inv.preparing"_s)
-                                                           : invoice.number);
+        auto *number =
+            plainLabel(row, theme::TextStyle::Body,
+                       invoice.number.isEmpty() ? i18n.t(u"inv.preparing"_s) : invoice.number);
         number->setObjectName(u"inv-number"_s);
         number->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
         titleRow->addWidget(number);
@@ -133,16 +135,17 @@ void InvoicesPage::render()
         titleRow->addWidget(badge);
         titleRow->addStretch(1);
         texts->addLayout(titleRow);
-        auto *meta = plainLabel(row, theme::TextStyle::Caption,
-                                invoice.billingName + u" · "_s
-                                    + formatDateTime(invoice.at, language));
+        auto *meta =
+            plainLabel(row, theme::TextStyle::Caption,
+                       invoice.billingName + u" · "_s + formatDateTime(invoice.at, language));
         meta->setWordWrap(true);
         texts->addWidget(meta);
         line->addLayout(texts, 1);
 
         auto *amounts = new QVBoxLayout;
         amounts->setSpacing(2);
-        auto *gross = plainLabel(row, theme::TextStyle::Body, formatEuro(invoice.grossCents, language));
+        auto *gross =
+            plainLabel(row, theme::TextStyle::Body, formatEuro(invoice.grossCents, language));
         gross->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
         gross->setAlignment(Qt::AlignRight);
         amounts->addWidget(gross);
@@ -154,8 +157,8 @@ void InvoicesPage::render()
         line->addLayout(amounts);
 
         if (historyrules::isDownloadable(invoice)) {
-            auto *button = new ui::Button(i18n.t(u"inv.download"_s), ui::Button::Variant::Secondary,
-                                          row);
+            auto *button =
+                new ui::Button(i18n.t(u"inv.download"_s), ui::Button::Variant::Secondary, row);
             button->setObjectName(u"inv-download"_s);
             button->setIconName(u"download"_s);
             button->setButtonSize(ui::Button::Size::Small);

@@ -95,8 +95,10 @@ TransactionsPage::TransactionsPage(ScreenContext &context, std::shared_ptr<Walle
 
     connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         // Failures show in their cards.
-        runDetached(m_movements->refetch(), this, [](QVariant) {}, [](std::exception_ptr) {});
-        runDetached(m_purchases->refetch(), this, [](QVariant) {}, [](std::exception_ptr) {});
+        runDetached(
+            m_movements->refetch(), this, [](QVariant) {}, [](std::exception_ptr) {});
+        runDetached(
+            m_purchases->refetch(), this, [](QVariant) {}, [](std::exception_ptr) {});
     });
     connect(m_movements.get(), &QueryHandle::changed, this, &TransactionsPage::renderMovements);
     connect(m_purchases.get(), &QueryHandle::changed, this, &TransactionsPage::renderPurchases);
@@ -182,8 +184,8 @@ void TransactionsPage::renderMovements()
         line->addLayout(texts, 1);
         auto *amounts = new QVBoxLayout;
         amounts->setSpacing(2);
-        auto *amount = plainLabel(row, theme::TextStyle::Body,
-                                  historyrules::movementAmount(entry, language));
+        auto *amount =
+            plainLabel(row, theme::TextStyle::Body, historyrules::movementAmount(entry, language));
         amount->setObjectName(u"tx-movement-amount"_s);
         amount->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
         theme::setTextColour(amount, tone);
@@ -223,8 +225,8 @@ void TransactionsPage::renderPurchases()
         line->setSpacing(theme::kSpace3);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *price = plainLabel(row, theme::TextStyle::Heading,
-                                 formatEuro(purchase.finalCents, language));
+        auto *price =
+            plainLabel(row, theme::TextStyle::Heading, formatEuro(purchase.finalCents, language));
         texts->addWidget(price);
         QString credited = formatAmount(purchase.units, purchase.walletKind, language);
         if (purchase.bonusUnits > 0)
@@ -275,8 +277,7 @@ void TransactionsPage::renderPurchases()
                     [this, url = *purchase.url] { resume(url); });
             if (actions.retry)
                 add(u"tx-retry"_s, u"tx.retryCheckout"_s, u"refresh"_s,
-                    ui::Button::Variant::Secondary, true,
-                    [this, id = purchase.id] { retry(id); });
+                    ui::Button::Variant::Secondary, true, [this, id = purchase.id] { retry(id); });
             if (actions.receipt)
                 add(u"tx-receipt"_s, u"tx.receipt"_s, u"file-text"_s,
                     ui::Button::Variant::Secondary, true,

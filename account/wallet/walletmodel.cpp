@@ -113,7 +113,8 @@ void WalletModel::applyInitialAmount()
     if (m_amountChanged)
         return;
     const qint64 units = m_offer ? m_offer->units : minimumUnits();
-    m_amountText = units > 0 ? walletrules::fieldFormat(units, walletKind(), m_language) : QString();
+    m_amountText =
+        units > 0 ? walletrules::fieldFormat(units, walletKind(), m_language) : QString();
 }
 
 void WalletModel::discardSummary()
@@ -180,7 +181,8 @@ QJsonObject WalletModel::checkoutBody(qint64 units, const QString &provider) con
     return {
         {u"units"_s, units},
         {u"provider"_s, provider},
-        {u"promoCode"_s, m_offer || code.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(code)},
+        {u"promoCode"_s,
+         m_offer || code.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(code)},
         {u"shortfallId"_s, m_offer ? QJsonValue(m_offer->id) : QJsonValue(QJsonValue::Null)},
         {u"idempotencyKey"_s, m_key},
         {u"walletKind"_s, walletKindCode(walletKind())},

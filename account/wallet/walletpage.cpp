@@ -340,15 +340,15 @@ QString WalletPage::titleText() const
     if (m_model->offer())
         return m_context.i18n.t(u"wallet.completeTitle"_s);
     return m_context.i18n.t(m_model->walletKind() == WalletKind::Eur ? u"wallet.topUpTitle"_s
-                                                                      : u"wallet.buyTitle"_s);
+                                                                     : u"wallet.buyTitle"_s);
 }
 
 QString WalletPage::subtitleText() const
 {
     if (m_model->walletKind() == WalletKind::Credits && m_model->catalog())
-        return m_context.i18n.t(
-            u"wallet.creditValue"_s,
-            {{u"price"_s, formatEuro(m_model->catalog()->centsPerCredit, m_context.i18n.language())}});
+        return m_context.i18n.t(u"wallet.creditValue"_s,
+                                {{u"price"_s, formatEuro(m_model->catalog()->centsPerCredit,
+                                                         m_context.i18n.language())}});
     return m_context.i18n.t(u"wallet.topUpText"_s);
 }
 
@@ -359,9 +359,9 @@ QString WalletPage::cardSubtitleText() const
         return m_context.i18n.t(u"wallet.offerExpires"_s,
                                 {{u"date"_s, formatDateTime(offer->expiresAt, language)}});
     const WalletKind kind = m_model->walletKind();
-    return m_context.i18n.t(
-        kind == WalletKind::Eur ? u"wallet.minimumEur"_s : u"wallet.minimumCredits"_s,
-        {{u"amount"_s, formatAmount(m_model->minimumUnits(), kind, language)}});
+    return m_context.i18n.t(kind == WalletKind::Eur ? u"wallet.minimumEur"_s
+                                                    : u"wallet.minimumCredits"_s,
+                            {{u"amount"_s, formatAmount(m_model->minimumUnits(), kind, language)}});
 }
 
 void WalletPage::render()
@@ -424,8 +424,8 @@ void WalletPage::render()
     const std::optional<Me> me = m_context.session.me();
     if (me) {
         m_balance->setText(formatAmount(me->balanceUnits, me->walletKind, i18n.language()));
-        theme::setTextColour(m_balance, me->balanceUnits < 0 ? theme::kDanger
-                                                             : theme::kTextPrimary);
+        theme::setTextColour(m_balance,
+                             me->balanceUnits < 0 ? theme::kDanger : theme::kTextPrimary);
     } else {
         m_balance->setText(u"—"_s);
     }
@@ -471,7 +471,8 @@ void WalletPage::renderProviders()
         m_providerButtons.clear();
         m_shownProviders = providers;
         for (const QString &provider : providers) {
-            auto *button = new ui::Button(QString(), ui::Button::Variant::Secondary, m_providersBox);
+            auto *button =
+                new ui::Button(QString(), ui::Button::Variant::Secondary, m_providersBox);
             button->setObjectName(u"wallet-provider-"_s + provider);
             button->setIconName(providerIcon(provider));
             connect(button, &QAbstractButton::clicked, this,
@@ -557,7 +558,7 @@ void WalletPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const auto direction = event->size().width() >= kTwoColumnsFrom ? QBoxLayout::LeftToRight
-                                                                     : QBoxLayout::TopToBottom;
+                                                                    : QBoxLayout::TopToBottom;
     if (m_columnsLayout->direction() != direction)
         m_columnsLayout->setDirection(direction);
 }

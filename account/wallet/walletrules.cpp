@@ -42,10 +42,10 @@ std::optional<qint64> parseAmount(const QString &text, WalletKind kind)
 
 QList<qint64> presets(WalletKind kind, qint64 minimumUnits)
 {
-    const QList<qint64> candidates = kind == WalletKind::Eur
-                                         ? QList<qint64>{std::max<qint64>(minimumUnits, 5000),
-                                                         10000, 25000, 50000}
-                                         : QList<qint64>{minimumUnits, 20, 50, 100, 200};
+    const QList<qint64> candidates =
+        kind == WalletKind::Eur
+            ? QList<qint64>{std::max<qint64>(minimumUnits, 5000), 10000, 25000, 50000}
+            : QList<qint64>{minimumUnits, 20, 50, 100, 200};
     QList<qint64> kept;
     for (const qint64 units : candidates) {
         if (units > 0 && units >= minimumUnits && !kept.contains(units))
