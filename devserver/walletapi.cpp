@@ -173,6 +173,7 @@ void WalletApi::addControlRoutes(Router &router)
     router.add("POST"_ba, u"/_dev/invoices/{id}/fail"_s, Access::Public,
                bind(&WalletApi::failInvoice));
     router.add("POST"_ba, u"/_dev/wallet/movements"_s, Access::Public, bind(&WalletApi::movement));
+    router.add("POST"_ba, u"/_dev/shortfalls"_s, Access::Public, bind(&WalletApi::makeOffer));
 }
 
 Reply WalletApi::checkout(const Call &call)
@@ -542,6 +543,11 @@ Reply WalletApi::configure(const Call &call)
         settings.pages = body->value(u"pages"_s).toBool();
     if (body->contains(u"upgradeRequired"_s))
         settings.upgradeRequired = body->value(u"upgradeRequired"_s).toBool();
+    if (body->contains(u"minimumPurchaseUnits"_s)) {
+        const QJsonObject minimums = body->value(u"minimumPurchaseUnits"_s).toObject();
+        for (auto it = minimums.begin(); it != minimums.end(); ++it)
+            m_state.priceList().setMinimumPurchaseUnits(it.key(), it.value().toInteger());
+    }
     if (body->contains(u"invoiceMode"_s)) {
         const QString mode = body->value(u"invoiceMode"_s).toString();
         if (mode != u"auto" && mode != u"hold")
@@ -624,6 +630,24 @@ Reply WalletApi::movement(const Call &call)
     if (*units > 0)
         JobWork(m_state).settleBlockedDeliveries(account->id);
     return Reply::json(record, 201);
+}
+
+Reply WalletApi::makeOffer(const Call &call)
+{
+    const QJsonObject body = call.request.jsonObject().value_or(QJsonObject());
+    Job *job = m_state.jobs().find(body.value(u"jobId"_s).toString());
+    if (!job)
+        return Reply::error(404, u"not_found"_s);
+    const Account *owner = m_state.accounts().find(job->ownerId);
+    ShortfallOffer offer;
+    offer.id = u"sf-"_s + randomToken(8);
+    offer.accountId = job->ownerId;
+    offer.jobId = job->id;
+    offer.units = wholeNumber(body.value(u"units"_s)).value_or(m_state.shortfallUnits(*job));
+    offer.walletKind = owner ? owner->walletKind : job->walletKind;
+    offer.expiresAt = m_state.now().addSecs(
+        wholeNumber(body.value(u"expiresInSeconds"_s)).value_or(ShortfallStore::kLifetimeSeconds));
+    return Reply::json(m_state.shortfalls().add(std::move(offer)).toJson(), 201);
 }
 
 } // namespace orvdev

@@ -25,12 +25,15 @@ struct Purchase;
 //   GET  /pay/result/{outcome} what happened, in words
 //
 // Control (no token):
-//   PUT  /_dev/wallet                 {providers, pages, upgradeRequired, invoiceMode}
+//   PUT  /_dev/wallet                 {providers, pages, upgradeRequired, invoiceMode,
+//                                     minimumPurchaseUnits: {eur, credits}}
 //   POST /_dev/purchases/{id}         {state, page}: puts a purchase in a state
 //   POST /_dev/invoices/{id}/issue    issues a pending invoice
 //   POST /_dev/invoices/{id}/fail     fails a pending invoice
 //   POST /_dev/wallet/movements       {email, kind, units, reason, purchaseId}: an adjustment,
 //                                     refund or manual top-up, with its event
+//   POST /_dev/shortfalls             {jobId, units, expiresInSeconds}: an offer for the job's
+//                                     missing amount (or the units given), for tests
 class WalletApi final {
 public:
     static constexpr int kInvoiceDelayMs = 300;
@@ -59,6 +62,7 @@ private:
     Reply issueInvoice(const Call &call);
     Reply failInvoice(const Call &call);
     Reply movement(const Call &call);
+    Reply makeOffer(const Call &call);
 
     // Credits the wallet for a paid purchase, settles what it unblocks, starts the invoice.
     void completePayment(Purchase &purchase);
