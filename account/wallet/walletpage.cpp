@@ -168,6 +168,7 @@ QWidget *WalletPage::buildPurchaseCard()
     presetsColumn->addWidget(presetsCaption);
     m_presetsRow = new QHBoxLayout;
     m_presetsRow->setSpacing(theme::kSpace2);
+    m_presetsRow->addStretch(1);
     presetsColumn->addLayout(m_presetsRow);
     column->addWidget(m_presetsBox);
 
@@ -181,6 +182,7 @@ QWidget *WalletPage::buildPurchaseCard()
     providersColumn->addWidget(providersCaption);
     m_providersRow = new QHBoxLayout;
     m_providersRow->setSpacing(theme::kSpace2);
+    m_providersRow->addStretch(1);
     providersColumn->addLayout(m_providersRow);
     m_noProviders = new ui::AlertBox(ui::AlertBox::Tone::Warning, QString(), m_providersBox);
     m_noProviders->setObjectName(u"wallet-no-providers"_s);
@@ -447,10 +449,9 @@ void WalletPage::renderPresets()
             button->setButtonSize(ui::Button::Size::Small);
             connect(button, &QAbstractButton::clicked, this,
                     [this, units] { m_model->pickPreset(units); });
-            m_presetsRow->addWidget(button);
+            m_presetsRow->insertWidget(m_presetsRow->count() - 1, button);
             m_presetButtons.append(button);
         }
-        m_presetsRow->addStretch(0);
     }
     const std::optional<qint64> parsed = m_model->parsedUnits();
     for (qsizetype i = 0; i < m_presetButtons.size(); ++i) {
@@ -477,7 +478,7 @@ void WalletPage::renderProviders()
             button->setIconName(providerIcon(provider));
             connect(button, &QAbstractButton::clicked, this,
                     [this, provider] { m_model->chooseProvider(provider); });
-            m_providersRow->addWidget(button);
+            m_providersRow->insertWidget(m_providersRow->count() - 1, button);
             m_providerButtons.append(button);
         }
     }
