@@ -171,6 +171,8 @@ void InvoicesPage::render()
         }
         m_rows->addWidget(row);
     }
+    // The card may be taller than its rows (the stack keeps the empty state's height).
+    m_rows->addStretch(1);
     m_view->refresh();
 }
 

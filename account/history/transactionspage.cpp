@@ -200,6 +200,8 @@ void TransactionsPage::renderMovements()
         line->addLayout(amounts);
         m_movementRows->addWidget(row);
     }
+    // The card may be taller than its rows (the stack keeps the empty state's height).
+    m_movementRows->addStretch(1);
     m_movementsView->refresh();
 }
 
@@ -287,6 +289,7 @@ void TransactionsPage::renderPurchases()
         }
         m_purchaseRows->addWidget(row);
     }
+    m_purchaseRows->addStretch(1);
     m_purchasesView->refresh();
 }
 
