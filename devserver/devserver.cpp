@@ -46,6 +46,7 @@ DevServer::DevServer(const Options &options, QObject *parent)
     , m_jobWork(m_state)
     , m_jobList(m_state)
     , m_events(m_state)
+    , m_wallet(m_state)
     , m_control(m_state, m_faults)
 {
     m_auth.addRoutes(m_apiRouter);
@@ -58,6 +59,9 @@ DevServer::DevServer(const Options &options, QObject *parent)
     m_jobWork.addRoutes(m_apiRouter);
     m_jobList.addRoutes(m_apiRouter);
     m_events.addRoutes(m_apiRouter);
+    m_wallet.addRoutes(m_apiRouter);
+    m_wallet.addPageRoutes(m_pageRouter);
+    m_wallet.addControlRoutes(m_controlRouter);
     m_control.addRoutes(m_controlRouter);
     m_profile.addControlRoutes(m_controlRouter);
     m_catalog.addControlRoutes(m_controlRouter);
@@ -169,6 +173,12 @@ void DevServer::applyFault(const FaultInjector::Fault &fault, Request request,
 
 Reply DevServer::serve(const Request &request)
 {
+    if (request.path.startsWith(u"/pay/"_s)) {
+        const auto noCaller = [](const Request &) -> std::variant<Caller, Reply> {
+            return Caller{};
+        };
+        return m_pageRouter.dispatch(request, noCaller).value_or(Reply::error(404, u"not_found"_s));
+    }
     if (!request.path.startsWith(kApiPrefix))
         return Reply::error(404, u"not_found"_s);
     // The header announces a client that understands wallets kept in euros as well as credits.

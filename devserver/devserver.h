@@ -16,6 +16,7 @@
 #include "router.h"
 #include "serverstate.h"
 #include "simulator.h"
+#include "walletapi.h"
 
 #include <QtHttpServer/QAbstractHttpServer>
 
@@ -73,9 +74,12 @@ private:
     JobWorkApi m_jobWork;
     JobListApi m_jobList;
     EventsApi m_events;
+    WalletApi m_wallet;
     DevControlApi m_control;
     Router m_apiRouter;
     Router m_controlRouter;
+    // The local payment provider's pages (/pay/...), reached from a browser without a token.
+    Router m_pageRouter;
     std::unique_ptr<Simulator> m_simulator; // with --simulate only
     std::optional<UpgradeRefusal> m_upgradeRefusal;
 };

@@ -36,6 +36,7 @@ void ServerState::reset()
     m_jobs.clear();
     m_ledger.clear();
     m_shortfalls.clear();
+    m_wallet = WalletStore::seeded();
     m_priceList = m_seededPriceList;
     m_settings = {{u"Auto"_s, u"Camion"_s, u"Agricoltura"_s}, {u"Auto"_s}};
     sendSeededMail(m_accounts, m_outbox, now());

@@ -9,6 +9,7 @@
 #include "pricelist.h"
 #include "router.h"
 #include "sessions.h"
+#include "wallet.h"
 
 #include <QtCore/QDateTime>
 
@@ -51,6 +52,7 @@ public:
     [[nodiscard]] JobStore &jobs() { return m_jobs; }
     [[nodiscard]] Ledger &ledger() { return m_ledger; }
     [[nodiscard]] ShortfallStore &shortfalls() { return m_shortfalls; }
+    [[nodiscard]] WalletStore &wallet() { return m_wallet; }
     [[nodiscard]] ClientSettings &settings() { return m_settings; }
 
     [[nodiscard]] QDateTime now() const;
@@ -122,6 +124,7 @@ private:
     JobStore m_jobs;
     Ledger m_ledger;
     ShortfallStore m_shortfalls;
+    WalletStore m_wallet;
     ClientSettings m_settings;
     QByteArray m_quoteKey;
     std::function<void()> m_resetListener;

@@ -1,6 +1,9 @@
 #include "account/dashboard/dashboardpage.h"
+#include "account/history/invoicespage.h"
+#include "account/history/transactionspage.h"
 #include "account/profile/profilepage.h"
 #include "account/settings/settingspage.h"
+#include "account/wallet/walletpage.h"
 #include "core/async/detached.h"
 #include "core/storage/keychainvault.h"
 #include "core/storage/localstate.h"
@@ -130,6 +133,18 @@ int main(int argc, char *argv[])
         shell->setScreenFactory(orv::Screen::Settings,
                                 [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
                                     return new orv::account::SettingsPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Wallet,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::WalletPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Transactions,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::TransactionsPage(context);
+                                });
+        shell->setScreenFactory(orv::Screen::Invoices,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::InvoicesPage(context);
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with

@@ -18,6 +18,9 @@ packages=(
   fonts-inter-variable fonts-inter fonts-dejavu-core
   # integration and cross-checks
   openssl curl xdotool
+  # the payment page test: a headless browser (driven by puppeteer-core from npm) and the PDF
+  # text reader that checks the saved invoice
+  chromium poppler-utils
   # benchmarks
   libbenchmark-dev hyperfine time python3
 )

@@ -2,10 +2,12 @@
 
 #include "core/money/walletkind.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtCore/QVariantHash>
 
 #include <cmath>
@@ -23,8 +25,8 @@ struct ShortfallOffer {
     WalletKind walletKind = WalletKind::Credits;
     QString expiresAt;
 
-    // Nothing for an answer without an id or without a whole, positive amount: such an offer
-    // could only fail at checkout.
+    // Nothing for an answer without an id, without a whole, positive amount or without a known
+    // wallet kind: such an offer could only fail at checkout. Unknown fields are ignored.
     [[nodiscard]] static std::optional<ShortfallOffer> fromJson(const QJsonValue &value)
     {
         const QJsonObject json = value.toObject();
@@ -33,6 +35,9 @@ struct ShortfallOffer {
         const double amount = units.toDouble(-1);
         if (!units.isDouble() || amount < 1 || amount >= 9.0e15 || amount != std::floor(amount))
             return std::nullopt;
+        const QString kind = json.value(QLatin1StringView("walletKind")).toString();
+        if (kind != QLatin1StringView("eur") && kind != QLatin1StringView("credits"))
+            return std::nullopt;
         ShortfallOffer offer;
         offer.id = id.isString()   ? id.toString()
                    : id.isDouble() ? QString::number(id.toInteger())
@@ -40,10 +45,21 @@ struct ShortfallOffer {
         if (offer.id.isEmpty())
             return std::nullopt;
         offer.units = static_cast<qint64>(amount);
-        offer.walletKind =
-            walletKindFromCode(json.value(QLatin1StringView("walletKind")).toString());
+        offer.walletKind = walletKindFromCode(kind);
         offer.expiresAt = json.value(QLatin1StringView("expiresAt")).toString();
         return offer;
+    }
+
+    // The same from a navigation record's value: the record itself, a QJsonObject, a
+    // QVariantMap/Hash or a JSON text.
+    [[nodiscard]] static std::optional<ShortfallOffer> fromVariant(const QVariant &value);
+
+    [[nodiscard]] QJsonObject toJson() const
+    {
+        return {{QStringLiteral("id"), id},
+                {QStringLiteral("units"), units},
+                {QStringLiteral("walletKind"), walletKindCode(walletKind)},
+                {QStringLiteral("expiresAt"), expiresAt}};
     }
 
     friend bool operator==(const ShortfallOffer &, const ShortfallOffer &) = default;
@@ -76,3 +92,28 @@ inline constexpr auto kOfferKey = "shortfallOffer";
 } // namespace orv
 
 Q_DECLARE_METATYPE(orv::ShortfallOffer)
+
+namespace orv {
+
+inline std::optional<ShortfallOffer> ShortfallOffer::fromVariant(const QVariant &value)
+{
+    const QMetaType type = value.metaType();
+    if (type == QMetaType::fromType<ShortfallOffer>())
+        return fromJson(value.value<ShortfallOffer>().toJson());
+    if (type == QMetaType::fromType<QJsonObject>())
+        return fromJson(value.toJsonObject());
+    if (type == QMetaType::fromType<QJsonValue>())
+        return fromJson(value.toJsonValue());
+    if (type == QMetaType::fromType<QVariantMap>())
+        return fromJson(QJsonObject::fromVariantMap(value.toMap()));
+    if (type == QMetaType::fromType<QVariantHash>())
+        return fromJson(QJsonObject::fromVariantHash(value.toHash()));
+    if (type == QMetaType::fromType<QString>() || type == QMetaType::fromType<QByteArray>()) {
+        const QByteArray text = type == QMetaType::fromType<QString>() ? value.toString().toUtf8()
+                                                                       : value.toByteArray();
+        return fromJson(QJsonDocument::fromJson(text).object());
+    }
+    return std::nullopt;
+}
+
+} // namespace orv
