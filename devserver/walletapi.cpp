@@ -60,10 +60,26 @@ QString html(const QString &text)
     return out;
 }
 
+// An amount in euro as the page's reader writes it: "1.234,50 EUR" in Italian,
+// "1,234.50 EUR" in English.
+QString euroText(qint64 cents, bool english)
+{
+    QString text = invoiceEuro(cents);
+    if (english) {
+        for (QChar &c : text) {
+            if (c == u'.')
+                c = u',';
+            else if (c == u',')
+                c = u'.';
+        }
+    }
+    return text;
+}
+
 QString unitsText(qint64 units, const QString &walletKind, bool english)
 {
     if (walletKind == u"eur")
-        return invoiceEuro(units);
+        return euroText(units, english);
     const QString number = units % 2 == 0
                                ? QString::number(units / 2)
                                : QString::number(units / 2) + (english ? u".5"_s : u",5"_s);
@@ -377,7 +393,7 @@ Reply WalletApi::page(const Call &call)
     QString body = u"<h1>"_s + html(title) + u"</h1><p class=\"muted\">"_s
                    + html(english ? u"Local test provider: no real money is charged."_s
                                   : u"Gestore di prova locale: nessun addebito reale."_s)
-                   + u"</p><div class=\"amount\">"_s + html(invoiceEuro(purchase->finalCents))
+                   + u"</p><div class=\"amount\">"_s + html(euroText(purchase->finalCents, english))
                    + u"</div>"_s;
     const auto row = [](const QString &label, const QString &value) {
         return u"<div class=\"row\"><span>"_s + html(label) + u"</span><b>"_s + html(value)

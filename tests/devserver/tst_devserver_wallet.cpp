@@ -293,6 +293,9 @@ private Q_SLOTS:
         QVERIFY(shown.headers.value("content-type").startsWith("text/html"));
         QVERIFY(shown.body.contains("37,50 EUR"));
         QVERIFY(shown.body.contains("action=\"" + page.toUtf8() + "/pay\""));
+        // In English the amount is written the English way.
+        QVERIFY(m_client->send({.path = page + u"?lang=en"_s, .wallets = {}})
+                    .body.contains("37.50 EUR"));
         QVERIFY(!shown.body.contains("<script"));
 
         // The form's answer sends the browser on to the page that says how it went.
