@@ -43,11 +43,14 @@ void paintField(QPainter *painter, const QRect &rect, const QStyleOption *option
                 const QWidget *widget)
 {
     const bool enabled = option->state & QStyle::State_Enabled;
+    // A read-only field shows a value the user cannot change: drawn flat, like a disabled one,
+    // with its text kept at full contrast.
+    const bool readOnly = option->state & QStyle::State_ReadOnly;
     const bool focus = (option->state & QStyle::State_HasFocus) || (widget && widget->hasFocus());
-    const bool hover = enabled && (option->state & QStyle::State_MouseOver);
+    const bool hover = enabled && !readOnly && (option->state & QStyle::State_MouseOver);
     const bool invalid = widget && widget->property("invalid").toBool();
     QRgb border = theme::kBorderStrong;
-    if (!enabled)
+    if (!enabled || (readOnly && !focus))
         border = theme::kBorder;
     else if (invalid)
         border = theme::kDanger;
@@ -60,7 +63,8 @@ void paintField(QPainter *painter, const QRect &rect, const QStyleOption *option
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->setPen(QPen(theme::colour(border), 1));
-    painter->setBrush(theme::colour(enabled ? theme::kSurfaceRaised : theme::kThemeColour));
+    painter->setBrush(
+        theme::colour(enabled && !readOnly ? theme::kSurfaceRaised : theme::kThemeColour));
     painter->drawRoundedRect(r, theme::kRadiusMedium, theme::kRadiusMedium);
     if (enabled && (focus || invalid)) {
         painter->setPen(QPen(theme::withAlpha(border, 70), 1));
