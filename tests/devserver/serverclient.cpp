@@ -1,5 +1,6 @@
 #include "serverclient.h"
 
+#include <QtCore/QCryptographicHash>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcessEnvironment>
 #include <QtNetwork/QNetworkRequest>
@@ -27,6 +28,19 @@ QString refreshOf(const QJsonObject &tokens)
 QByteArray json(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString sha256Of(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList kindsOf(const QJsonArray &events)
+{
+    QStringList kinds;
+    for (const QJsonValue &event : events)
+        kinds.append(event.toObject().value(QLatin1StringView("kind")).toString());
+    return kinds;
 }
 
 ServerProcess::~ServerProcess()

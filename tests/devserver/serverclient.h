@@ -6,6 +6,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -23,6 +24,10 @@ inline const QString kAdminPassword = QStringLiteral("admin-pass-12345");
 [[nodiscard]] QString accessOf(const QJsonObject &tokens);
 [[nodiscard]] QString refreshOf(const QJsonObject &tokens);
 [[nodiscard]] QByteArray json(const QJsonObject &object);
+// The SHA-256 of `bytes` in lower-case hex, as the server states digests.
+[[nodiscard]] QString sha256Of(const QByteArray &bytes);
+// The `kind` of each event of an events page, in order.
+[[nodiscard]] QStringList kindsOf(const QJsonArray &events);
 
 // One orvanta-devserver process on a free loopback port, started from ORV_TEST_BIN_DIR and
 // stopped with the object.

@@ -18,19 +18,6 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-QString sha256Of(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QStringList kindsOf(const QJsonArray &events)
-{
-    QStringList kinds;
-    for (const QJsonValue &event : events)
-        kinds.append(event.toObject().value("kind"_L1).toString());
-    return kinds;
-}
-
 } // namespace
 
 class JobWorkTest : public QObject {

@@ -1,6 +1,7 @@
 // The local server's wallet: checkout with its refusals and promotions, one purchase per
 // idempotency key, the local payment page, receipts, invoices with their PDF, shortfall offers
 // and the control API's movements, against a server of its own.
+#include "tests/devserver/jobsubmit.h"
 #include "tests/devserver/serverclient.h"
 
 #include <QtCore/QCryptographicHash>
@@ -16,19 +17,6 @@ using namespace seeded;
 namespace {
 
 constexpr int kWaitMs = 10000;
-
-QString sha256Of(const QByteArray &bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-QStringList kindsOf(const QJsonArray &events)
-{
-    QStringList kinds;
-    for (const QJsonValue &event : events)
-        kinds.append(event.toObject().value("kind"_L1).toString());
-    return kinds;
-}
 
 } // namespace
 
@@ -92,47 +80,10 @@ private:
     // A credit job of 280 units delivered against a balance of 250: blocked, 30 missing.
     QString blockedJob()
     {
-        QJsonArray operations{103, 102, 104};
-        const QJsonObject quote = m_client
-                                      ->send({.method = "POST",
-                                              .path = u"/api/price"_s,
-                                              .body = QJsonDocument(operations).toJson(),
-                                              .token = m_credits})
-                                      .object();
-        const QString file = m_client
-                                 ->send({.method = "POST",
-                                         .path = u"/api/files?kind=original&name=read.bin"_s,
-                                         .body = "original bytes",
-                                         .token = m_credits,
-                                         .contentType = "application/octet-stream"})
-                                 .object()
-                                 .value("id"_L1)
-                                 .toString();
-        QJsonObject vehicle;
-        for (const QString &field : {u"category"_s, u"brand"_s, u"model"_s, u"engine"_s, u"ecu"_s,
-                                     u"year"_s, u"displacement"_s, u"power"_s, u"powerUnit"_s,
-                                     u"tool"_s, u"method"_s, u"plate"_s, u"vin"_s, u"notes"_s})
-            vehicle.insert(field, QString());
-        vehicle.insert(u"category"_s, u"Auto"_s);
-        vehicle.insert(u"brand"_s, u"Volkswagen"_s);
-        vehicle.insert(u"model"_s, u"Golf"_s);
-        vehicle.insert(u"year"_s, u"2019"_s);
-        const QJsonObject price = quote.value("price"_L1).toObject();
-        const QString id = m_client
-                               ->post(u"/api/jobs"_s,
-                                      {{u"vehicle"_s, vehicle},
-                                       {u"operations"_s, operations},
-                                       {u"files"_s, QJsonArray{file}},
-                                       {u"acceptedUnits"_s, price.value("units"_L1)},
-                                       {u"priceFingerprint"_s, quote.value("fingerprint"_L1)},
-                                       {u"walletKind"_s, price.value("walletKind"_L1)},
-                                       {u"idempotencyKey"_s, QUuid::createUuid().toString()}},
-                                      m_credits)
-                               .object()
-                               .value("id"_L1)
-                               .toString();
+        const QString id =
+            jobsubmit::submit(*m_client, m_credits, {103, 102, 104}).value("id"_L1).toString();
         for (const QString &step : {u"start"_s, u"verify"_s, u"deliver"_s})
-            m_client->post(u"/_dev/jobs/%1/step"_s.arg(id), {{u"step"_s, step}});
+            jobsubmit::step(*m_client, id, step);
         return id;
     }
     QJsonObject offer(const QString &jobId, const QJsonObject &extra = {})
