@@ -64,6 +64,11 @@ Job *JobWorkApi::ownJob(const Call &call)
     return job && job->ownerId == call.caller.account->id ? job : nullptr;
 }
 
+Reply JobWorkApi::outcome(const Job &job, const std::optional<Reply> &refused)
+{
+    return refused ? *refused : record(job);
+}
+
 Reply JobWorkApi::record(const Job &job)
 {
     const Account *owner = m_state.accounts().find(job.ownerId);
@@ -89,9 +94,7 @@ Reply JobWorkApi::addOriginals(const Call &call)
     const QJsonValue ids = error.error == QJsonParseError::NoError && body.isArray()
                                ? QJsonValue(body.array())
                                : QJsonValue(QJsonValue::Undefined);
-    if (std::optional<Reply> refused = m_work.addOriginals(*job, *call.caller.account, ids))
-        return *refused;
-    return record(*job);
+    return outcome(*job, m_work.addOriginals(*job, *call.caller.account, ids));
 }
 
 Reply JobWorkApi::postMessage(const Call &call)
@@ -113,9 +116,7 @@ Reply JobWorkApi::step(const Call &call)
     const std::optional<QJsonObject> body = call.request.jsonObject();
     if (!body || !body->value(u"step"_s).isString())
         return Reply::error(400, u"invalid_field"_s, u"the body must be {\"step\": name, ...}"_s);
-    if (std::optional<Reply> refused = m_work.step(*job, body->value(u"step"_s).toString(), *body))
-        return *refused;
-    return record(*job);
+    return outcome(*job, m_work.step(*job, body->value(u"step"_s).toString(), *body));
 }
 
 Reply JobWorkApi::technicianMessage(const Call &call)
@@ -150,9 +151,7 @@ Reply JobWorkApi::answerQuote(const Call &call)
     const std::optional<QJsonObject> body = call.request.jsonObject();
     if (!body)
         return Reply::error(400, u"invalid_field"_s);
-    if (std::optional<Reply> refused = m_work.answerQuote(*job, *body))
-        return *refused;
-    return record(*job);
+    return outcome(*job, m_work.answerQuote(*job, *body));
 }
 
 Reply JobWorkApi::jobCatalog(const Call &call)
@@ -219,10 +218,8 @@ Reply JobWorkApi::decideCase(const Call &call)
         || !(reply.isUndefined() || reply.isNull() || reply.isString()))
         return Reply::error(400, u"invalid_field"_s,
                             u"the body must be {\"accept\": bool, \"reply\": text}"_s);
-    if (std::optional<Reply> refused = m_work.decideCase(
-            *job, call.params.at(1), body->value(u"accept"_s).toBool(), reply.toString()))
-        return *refused;
-    return record(*job);
+    return outcome(*job, m_work.decideCase(*job, call.params.at(1),
+                                           body->value(u"accept"_s).toBool(), reply.toString()));
 }
 
 Reply JobWorkApi::expireQuote(const Call &call)
@@ -230,9 +227,7 @@ Reply JobWorkApi::expireQuote(const Call &call)
     Job *job = m_state.jobs().find(call.params.at(0));
     if (!job)
         return notFound();
-    if (std::optional<Reply> refused = m_work.expireQuote(*job))
-        return *refused;
-    return record(*job);
+    return outcome(*job, m_work.expireQuote(*job));
 }
 
 Reply JobWorkApi::settle(const Call &call)
@@ -240,9 +235,7 @@ Reply JobWorkApi::settle(const Call &call)
     Job *job = m_state.jobs().find(call.params.at(0));
     if (!job)
         return notFound();
-    if (std::optional<Reply> refused = m_work.settlePayment(*job))
-        return *refused;
-    return record(*job);
+    return outcome(*job, m_work.settlePayment(*job));
 }
 
 Reply JobWorkApi::setUnlocked(const Call &call)

@@ -54,6 +54,8 @@ private:
     // The caller's job named by the path, or nothing.
     [[nodiscard]] Job *ownJob(const Call &call);
     [[nodiscard]] Reply record(const Job &job);
+    // The refusal of a change, or the job record after it.
+    [[nodiscard]] Reply outcome(const Job &job, const std::optional<Reply> &refused);
 
     ServerState &m_state;
     JobWork m_work;
