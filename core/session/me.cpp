@@ -1,8 +1,8 @@
 #include "core/session/me.h"
 
-#include <array>
+#include "core/text/idtext.h"
 
-#include <limits>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -51,13 +51,7 @@ Me Me::fromJson(const QJsonObject &json)
     Me me;
     me.raw = json;
     const QJsonValue id = json.value("id"_L1);
-    // A number is kept in its digits; one that is no whole number in range names nobody (0 would
-    // be some other account's id).
-    constexpr qint64 kNotWhole = std::numeric_limits<qint64>::min();
-    if (id.isDouble() && id.toInteger(kNotWhole) != kNotWhole)
-        me.id = QString::number(id.toInteger());
-    else
-        me.id = id.toString();
+    me.id = idText(id);
     me.name = json.value("name"_L1).toString();
     me.email = json.value("email"_L1).toString();
     me.admin = json.value("admin"_L1).toBool();

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -102,19 +101,6 @@ QString vehicleHeading(const JobVehicle &vehicle)
 {
     QString title = vehicleTitle(vehicle);
     return title.isEmpty() ? vehicle.ecu : title;
-}
-
-QString idText(const QJsonValue &value)
-{
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        const qint64 whole = value.toInteger(std::numeric_limits<qint64>::min());
-        if (std::isfinite(number) && whole != std::numeric_limits<qint64>::min())
-            return QString::number(whole);
-    }
-    return {};
 }
 
 } // namespace orv::jobs

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/idtext.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QJsonObject>
@@ -59,9 +60,8 @@ struct JobVehicle {
 // The title, or the ECU when the title is empty: what a heading shows.
 [[nodiscard]] QString vehicleHeading(const JobVehicle &vehicle);
 
-// An identifier as text: a string as sent, a whole number in its digits; anything else empty.
-// Ids are opaque, but some servers send numeric ones, and comparisons must not depend on it.
-[[nodiscard]] QString idText(const QJsonValue &value);
+// Ids read as text, whatever type the server sent them as.
+using orv::idText;
 
 } // namespace orv::jobs
 
