@@ -140,7 +140,8 @@ QWidget *SettingsPage::buildServerCard()
         header->setTitle(m_context.i18n.t(u"settings.server"_s));
         header->setSubtitle(m_context.i18n.t(u"settings.serverHint"_s));
     });
-    m_server = new QLineEdit;
+    // Made inside the card before the button, so Tab reaches the field first.
+    m_server = new QLineEdit(section.card);
     m_server->setObjectName(u"settings-server"_s);
     m_server->setPlaceholderText(u"https://"_s);
     m_server->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);

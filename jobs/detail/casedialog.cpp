@@ -16,11 +16,13 @@
 #include "shell/ui/button.h"
 #include "shell/ui/checkbox.h"
 #include "shell/ui/field.h"
+#include "shell/ui/iconbutton.h"
 #include "shell/ui/listfield.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/loadingpanel.h"
 #include "shell/ui/modal.h"
 #include "shell/ui/statusbadge.h"
+#include "shell/ui/taborder.h"
 #include "shell/ui/toggle.h"
 
 #include <QtWidgets/QGridLayout>
@@ -63,6 +65,7 @@ CaseDialog::CaseDialog(ScreenContext &context, std::shared_ptr<JobDetailBackend>
     m_modal->setObjectName(u"case-dialog"_s);
     m_texts->bind(m_modal, u"title"_s, [this] {
         m_modal->setTitle(m_context.i18n.event(jobs::caseEventKind(m_draft->kind())));
+        m_modal->closeButton()->setLabel(m_context.i18n.t(u"common.close"_s));
     });
     QVBoxLayout *column = m_modal->bodyLayout();
     column->setSpacing(theme::kSpace4);
@@ -279,6 +282,8 @@ void CaseDialog::render()
     m_send->setEnabled(draft.canSend());
     m_send->setLoading(draft.isBusy());
     m_reason->setReadOnly(draft.isBusy());
+    // Type tabs and function boxes come and go with the data; Tab follows what is shown.
+    ui::orderTabByLayout(m_modal->body());
 }
 
 void CaseDialog::renderPicker()

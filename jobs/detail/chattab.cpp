@@ -12,6 +12,7 @@
 #include "shell/ui/icon.h"
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/livetexts.h"
+#include "shell/ui/taborder.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QTimer>
@@ -249,6 +250,7 @@ void ChatTab::renderChips()
         m_chipRow->addWidget(chip);
     }
     m_chipRow->addStretch(1);
+    ui::orderTabByLayout(m_chips->parentWidget());
 }
 
 void ChatTab::fitEditor()

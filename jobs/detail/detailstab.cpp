@@ -12,6 +12,7 @@
 #include "shell/ui/card.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/statusbadge.h"
+#include "shell/ui/taborder.h"
 #include "shell/ui/theme.h"
 
 #include <QtWidgets/QBoxLayout>
@@ -226,6 +227,7 @@ void DetailsTab::renderFiles()
         connect(row, &JobFileRow::downloadClicked, &m_downloads, &FileDownloads::start);
         m_fileList->addWidget(row);
     }
+    ui::orderTabByLayout(m_filesCard);
 }
 
 void DetailsTab::renderSender()
@@ -236,6 +238,7 @@ void DetailsTab::renderSender()
     m_drop->setDisabled(m_originals.isBusy());
     m_send->setVisible(open && !m_originals.entries().isEmpty());
     m_send->setLoading(m_originals.isBusy());
+    ui::orderTabByLayout(m_filesCard);
 }
 
 QList<JobFileRow *> DetailsTab::fileRows() const
