@@ -3,6 +3,7 @@
 #include "core/session/sessionprovider.h"
 #include "shell/services/liveupdates.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/keyboardwalk.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>

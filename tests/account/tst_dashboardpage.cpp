@@ -446,6 +446,7 @@ private Q_SLOTS:
         if (!screen.page->model().rows().isEmpty())
             screen.live.setUnread({screen.page->model().rows().at(1).id});
         QVERIFY(screen.shoot(name));
+        ORV_VERIFY_KEYBOARD_WALK(screen.window.widget());
     }
 };
 

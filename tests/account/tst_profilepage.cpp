@@ -308,6 +308,7 @@ private Q_SLOTS:
         View screen(m_server, lang, size);
         QTRY_VERIFY(!screen.page->model().sessionsLoading());
         QVERIFY(screen.shoot(name));
+        ORV_VERIFY_KEYBOARD_WALK(screen.window.widget());
     }
 };
 

@@ -326,6 +326,7 @@ private Q_SLOTS:
                     [](View &s) { s.services.desktop.permission = u"default"_s; });
         screen.live.setConnected(lang == u"it"_s);
         QVERIFY(screen.shoot(name));
+        ORV_VERIFY_KEYBOARD_WALK(screen.window.widget());
     }
 };
 

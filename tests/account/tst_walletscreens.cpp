@@ -16,6 +16,7 @@
 #include "shell/ui/queryview.h"
 #include "tests/jobs/fakelive.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/keyboardwalk.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>
@@ -175,6 +176,7 @@ private Q_SLOTS:
         QCOMPARE(rows.last().second, english ? u"€150.00"_s : u"150,00\u00A0€"_s);
         QVERIFY(wallet->payButton()->isEnabled());
         client.shoot(u"wallet-summary"_s);
+        ORV_VERIFY_KEYBOARD_WALK(client.window.widget());
 
         wallet->payButton()->click();
         QCOMPARE(client.services.desktop.opened.size(), 1);
@@ -202,6 +204,7 @@ private Q_SLOTS:
         const QList<ui::Button *> receipts = visible<ui::Button>(transactions, u"tx-receipt"_s);
         QCOMPARE(receipts.size(), 1);
         client.shoot(u"transactions"_s);
+        ORV_VERIFY_KEYBOARD_WALK(client.window.widget());
         receipts.first()->click();
         QTRY_COMPARE_WITH_TIMEOUT(client.services.saves.calls, 1, kWaitMs);
         QCOMPARE(client.services.saves.fileNameHeader, "Orvanta-receipt-P-00001.txt");
@@ -224,6 +227,7 @@ private Q_SLOTS:
         const QString number = visible<QLabel>(invoices, u"inv-number"_s).first()->text();
         QVERIFY(number.contains(u'/'));
         client.shoot(u"invoices"_s);
+        ORV_VERIFY_KEYBOARD_WALK(client.window.widget());
         visible<ui::Button>(invoices, u"inv-download"_s).first()->click();
         QTRY_COMPARE_WITH_TIMEOUT(client.services.saves.calls, 2, kWaitMs);
         QCOMPARE(QString::fromUtf8(client.services.saves.fileNameHeader),

@@ -45,6 +45,8 @@
 #include "tests/requests/jsontext.h"
 #include "tests/requests/widgetfixture.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/keyboardwalk.h"
+#include "tests/support/plaintext.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -211,6 +213,46 @@ QJsonObject unread(std::initializer_list<std::pair<const char *, int>> sections)
 void pressEnter(QWidget *editor, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(editor, Qt::Key_Return, modifiers);
+}
+
+// The record with hostile markup in front of every text a person wrote or the server named.
+QJsonValue marked(const QJsonValue &value, const QString &key = {})
+{
+    static const QSet<QString> texts{
+        u"reference"_s,     u"label"_s,          u"brand"_s,  u"model"_s,  u"engine"_s,
+        u"ecu"_s,           u"tool"_s,           u"method"_s, u"plate"_s,  u"notes"_s,
+        u"name"_s,          u"author"_s,         u"note"_s,   u"reason"_s, u"decision"_s,
+        u"deliveryNotes"_s, u"pricingTierName"_s};
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = marked(it.value(), it.key());
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto item : array)
+            item = marked(item, key);
+        return array;
+    }
+    if (value.isString() && texts.contains(key))
+        return orvtest::kMarkup + value.toString();
+    return value;
+}
+
+QJsonObject marked(const QJsonObject &record)
+{
+    QJsonObject object = marked(QJsonValue(record)).toObject();
+    // Messages people wrote (not the automatic ones, whose body names an event).
+    QJsonArray messages = object.value(u"messages"_s).toArray();
+    for (auto item : messages) {
+        QJsonObject message = item.toObject();
+        if (!message.value(u"automatic"_s).toBool())
+            message.insert(u"body"_s, orvtest::kMarkup + message.value(u"body"_s).toString());
+        item = message;
+    }
+    object.insert(u"messages"_s, messages);
+    return object;
 }
 
 QJsonObject with(QJsonObject json, std::initializer_list<std::pair<QString, QJsonValue>> members)
@@ -1398,6 +1440,47 @@ private Q_SLOTS:
                  (ShortfallOffer{u"sf-1"_s, 1450, WalletKind::Eur, u"2030-01-01T10:00:00Z"_s}));
     }
 
+    // Every text of the record shown on every tab reads as sent: markup from the server never
+    // renders, in labels, tool tips or text views.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<int>("tab");
+        const QJsonArray cases{QJsonObject{{u"id"_s, u"c1"_s},
+                                           {u"kind"_s, u"revision"_s},
+                                           {u"state"_s, u"accepted"_s},
+                                           {u"at"_s, u"2025-03-06T08:00:00Z"_s},
+                                           {u"reason"_s, u"Minimo instabile"_s},
+                                           {u"decision"_s, u"Correggiamo"_s}}};
+        for (const JobTab tab : {JobTab::Details, JobTab::Chat, JobTab::Timeline})
+            QTest::addRow("working, %s", qPrintable(jobs::tabName(tab)))
+                << marked(record()) << int(tab);
+        QTest::newRow("quote versions") << marked(quotedRecord()) << int(JobTab::Quote);
+        QTest::newRow("cases") << marked(with(
+            record(), {{u"cases"_s, cases}, {u"actions"_s, QJsonArray{u"cancel"_s, u"modify"_s}}}))
+                               << int(JobTab::Requests);
+        QTest::newRow("blocked delivery with notes")
+            << marked(deliveredRecord(u"blocked"_s, true, u"eur"_s, -4550, u"Mappa eco"_s))
+            << int(JobTab::Delivery);
+        QTest::newRow("available delivery")
+            << marked(deliveredRecord(u"available"_s, true, u"credits"_s, 10, u"Fatto"_s))
+            << int(JobTab::Delivery);
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(int, tab);
+        Screen screen(u"/jobs/J-7"_s, answer);
+        QVERIFY(screen.ready());
+        screen.page->model().pickTab(static_cast<JobTab>(tab));
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents();
+        const QStringList rendered = orvtest::markupRendered(screen.page);
+        QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
+        // The hostile texts did reach the tab, shown with their tags.
+        QVERIFY(orvtest::markupShownLiterally(screen.page) > 0);
+    }
+
     void refusedOfferStaysOnTheTab()
     {
         Screen screen(u"/jobs/J-7?tab=Delivery"_s,
@@ -1447,6 +1530,7 @@ private Q_SLOTS:
                           lang, size);
             QVERIFY(screen.ready());
             QVERIFY(save(screen.page, u"quote-versions"_s));
+            ORV_VERIFY_KEYBOARD_WALK(screen.page);
         }
         const QJsonArray cases{
             QJsonObject{{u"id"_s, u"c1"_s},
@@ -1468,6 +1552,7 @@ private Q_SLOTS:
             Screen screen(u"/jobs/J-7?tab=Requests"_s, answer, lang, size);
             QVERIFY(screen.ready());
             QVERIFY(save(screen.page, u"requests-cases"_s));
+            ORV_VERIFY_KEYBOARD_WALK(screen.page);
         }
         {
             Screen screen(u"/jobs/J-7?tab=Delivery"_s,
@@ -1476,6 +1561,7 @@ private Q_SLOTS:
                           lang, size);
             QVERIFY(screen.ready());
             QVERIFY(save(screen.page, u"delivery-blocked"_s));
+            ORV_VERIFY_KEYBOARD_WALK(screen.page);
         }
         {
             Screen screen(
@@ -1490,11 +1576,15 @@ private Q_SLOTS:
                 catalogOf({{1, true}, {2, true}, {3, true}}));
             screen.page->requestsTab()->openDialog(u"modify"_s);
             CaseDialog *dialog = screen.page->requestsTab()->dialog();
+            // The dialog moves the focus inside a moment after opening; a list opened before
+            // that would lose it.
+            QTRY_COMPARE(QApplication::focusWidget(), dialog->reasonEdit());
             QTRY_VERIFY(!dialog->draft().catalogFetching());
             QTest::keyClicks(dialog->reasonEdit(), u"Il cliente ha montato un turbo diverso."_s);
             dialog->vehicleSwitch()->setChecked(true);
             dialog->draft().cascade().select(CascadeLevel::Brand, u"Audi"_s);
             QVERIFY(save(&screen.window, u"case-dialog"_s));
+            ORV_VERIFY_KEYBOARD_WALK(dialog->modal(), orvtest::Focus::StaysInside);
         }
     }
 
@@ -1529,6 +1619,7 @@ private Q_SLOTS:
             const QString file = u"screenshots/jobdetail/%1-%2-%3.png"_s.arg(
                 jobs::tabName(tab).toLower(), lang, suffix);
             QVERIFY(screen.page->grab().toImage().save(file));
+            ORV_VERIFY_KEYBOARD_WALK(screen.page);
         }
         Screen cancelled(u"/jobs/J-7"_s, record(u"cancelled"_s), lang, size);
         QVERIFY(cancelled.ready());

@@ -22,6 +22,7 @@
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/toggle.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/keyboardwalk.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>
@@ -216,22 +217,6 @@ struct Spoken {
     QString description;
 };
 
-QString spoken(QWidget *widget, QAccessible::Text text)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    return iface ? iface->text(text) : QString();
-}
-
-QString describe(const QWidget *widget)
-{
-    QString path;
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        path.prepend(u'/'
-                     + (w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
-                                                  : w->objectName()));
-    return path;
-}
-
 // Every widget under `top`, with what assistive tools hear of it.
 QHash<QWidget *, Spoken> hear(QWidget *top)
 {
@@ -239,22 +224,9 @@ QHash<QWidget *, Spoken> hear(QWidget *top)
     QList<QWidget *> all = top->findChildren<QWidget *>();
     all.prepend(top);
     for (QWidget *widget : std::as_const(all))
-        heard.insert(widget,
-                     {spoken(widget, QAccessible::Name), spoken(widget, QAccessible::Description)});
+        heard.insert(widget, {orvtest::spokenText(widget, QAccessible::Name),
+                              orvtest::spokenText(widget, QAccessible::Description)});
     return heard;
-}
-
-// The visible, enabled Tab stops under `top` that assistive tools cannot name.
-QStringList unnamedControls(QWidget *top)
-{
-    QStringList unnamed;
-    QList<QWidget *> all = top->findChildren<QWidget *>();
-    for (QWidget *widget : std::as_const(all)) {
-        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
-            && spoken(widget, QAccessible::Name).trimmed().isEmpty())
-            unnamed << describe(widget);
-    }
-    return unnamed;
 }
 
 // Gives the seeded user two jobs with unread updates, so the notification menu has rows.
@@ -312,22 +284,22 @@ private Q_SLOTS:
         screenBuilders()[size_t(index)].build(h);
         QCoreApplication::processEvents();
 
-        const QStringList unnamedIt = unnamedControls(h.top());
+        const QStringList unnamedIt = orvtest::unnamedControls(h.top());
         QVERIFY2(unnamedIt.isEmpty(), qPrintable(u"unnamed (it): "_s + unnamedIt.join(u", "_s)));
         const QHash<QWidget *, Spoken> before = hear(h.top());
         static const QSet<QString> english = englishOnlyTexts();
         QStringList untranslated;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (english.contains(it->name) || english.contains(it->description))
-                untranslated << describe(it.key()) + u" \""_s + it->name + u"\" / \""_s
-                                    + it->description + u'"';
+                untranslated << orvtest::describeWidget(it.key()) + u" \""_s + it->name
+                                    + u"\" / \""_s + it->description + u'"';
         }
         QVERIFY2(untranslated.isEmpty(),
                  qPrintable(u"English in Italian: "_s + untranslated.join(u", "_s)));
 
         h.services.i18n.setLang(u"en"_s);
         QCoreApplication::processEvents();
-        const QStringList unnamedEn = unnamedControls(h.top());
+        const QStringList unnamedEn = orvtest::unnamedControls(h.top());
         QVERIFY2(unnamedEn.isEmpty(), qPrintable(u"unnamed (en): "_s + unnamedEn.join(u", "_s)));
 
         // Hidden widgets count too: a screen reader meets them as soon as they show.
@@ -338,9 +310,10 @@ private Q_SLOTS:
                 continue;
             const Spoken &now = after.value(it.key());
             if (translated.contains(it->name) && now.name == it->name)
-                stale << describe(it.key()) + u" name \""_s + it->name + u'"';
+                stale << orvtest::describeWidget(it.key()) + u" name \""_s + it->name + u'"';
             if (translated.contains(it->description) && now.description == it->description)
-                stale << describe(it.key()) + u" description \""_s + it->description + u'"';
+                stale << orvtest::describeWidget(it.key()) + u" description \""_s + it->description
+                             + u'"';
         }
         QVERIFY2(stale.isEmpty(), qPrintable(u"kept the Italian: "_s + stale.join(u", "_s)));
     }
@@ -483,7 +456,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         disconnect(watch);
         QCOMPARE(shown, 0);
-        QVERIFY2(!focusedOffline, qPrintable(describe(focusedOffline)));
+        QVERIFY2(!focusedOffline, qPrintable(orvtest::describeWidget(focusedOffline)));
         QVERIFY(!offline->isVisible());
     }
 
@@ -508,7 +481,7 @@ private Q_SLOTS:
                     texts << edit->text();
                 for (const QString &text : std::as_const(texts)) {
                     if (text.contains(me.email) || text.contains(me.name))
-                        found << describe(widget);
+                        found << orvtest::describeWidget(widget);
                 }
             }
             return found;
@@ -568,8 +541,8 @@ private Q_SLOTS:
         auto *field = qobject_cast<ui::Field *>(email->parentWidget());
         QVERIFY(field);
         QCOMPARE(field->labelWidget()->buddy(), email);
-        QCOMPARE(spoken(email, QAccessible::Name), u"Email"_s);
-        QCOMPARE(spoken(email, QAccessible::Description), u"required"_s);
+        QCOMPARE(orvtest::spokenText(email, QAccessible::Name), u"Email"_s);
+        QCOMPARE(orvtest::spokenText(email, QAccessible::Description), u"required"_s);
 
         // A wrong password: the error banner.
         QTest::keyClicks(email, seeded::kCredits);
@@ -584,11 +557,13 @@ private Q_SLOTS:
         QVERIFY(!page->errorBox()->isVisible());
         QCOMPARE(QApplication::focusWidget(), email);
         QVERIFY(!field->error().isEmpty());
-        QCOMPARE(spoken(email, QAccessible::Description), u"required. "_s + field->error());
+        QCOMPARE(orvtest::spokenText(email, QAccessible::Description),
+                 u"required. "_s + field->error());
         QVERIFY(email->property("invalid").toBool());
 
         h.services.i18n.setLang(u"it"_s);
-        QCOMPARE(spoken(email, QAccessible::Description), u"obbligatorio. "_s + field->error());
+        QCOMPARE(orvtest::spokenText(email, QAccessible::Description),
+                 u"obbligatorio. "_s + field->error());
         QCOMPARE(page->errorBox()->closeButton()->accessibleName(), u"Chiudi"_s);
         h.services.i18n.setLang(u"en"_s);
         QCOMPARE(page->errorBox()->closeButton()->accessibleName(), u"Close"_s);
@@ -602,14 +577,15 @@ private Q_SLOTS:
         auto *meter = page->findChild<StrengthMeter *>();
         QVERIFY(meter);
         auto *password = page->findChild<QLineEdit *>(u"password"_s);
-        QCOMPARE(spoken(meter, QAccessible::Name), u"Password strength: very weak"_s);
+        QCOMPARE(orvtest::spokenText(meter, QAccessible::Name), u"Password strength: very weak"_s);
         QTest::keyClicks(password, u"abcdefghijkl"_s);
-        QCOMPARE(spoken(meter, QAccessible::Name), u"Password strength: weak"_s);
+        QCOMPARE(orvtest::spokenText(meter, QAccessible::Name), u"Password strength: weak"_s);
         QTest::keyClicks(password, u"MNOP1!"_s);
         QCOMPARE(meter->score(), 4);
-        QCOMPARE(spoken(meter, QAccessible::Name), u"Password strength: strong"_s);
+        QCOMPARE(orvtest::spokenText(meter, QAccessible::Name), u"Password strength: strong"_s);
         h.services.i18n.setLang(u"it"_s);
-        QCOMPARE(spoken(meter, QAccessible::Name), u"Robustezza della password: forte"_s);
+        QCOMPARE(orvtest::spokenText(meter, QAccessible::Name),
+                 u"Robustezza della password: forte"_s);
     }
 
     void enterInTheServerFieldSignsIn()
