@@ -102,25 +102,30 @@ private Q_SLOTS:
     // refused, and leaves the user signed out with the session-expired text.
     void sessionRunOutSignsOutCleanly_data()
     {
-        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("clientSeesExpiry");
         QTest::addColumn<QString>("text");
-        // The server's Italian message stands in Italian; English has its own fixed text.
+        // The interface takes the account's language at sign-in. The server's Italian message
+        // stands in Italian; English has its own fixed text.
         QTest::newRow("call refused, Italian")
-            << u"it"_s << false << u"Sessione scaduta. Accedi nuovamente."_s;
+            << seeded::kCredits << seeded::kCreditsPassword << false
+            << u"Sessione scaduta. Accedi nuovamente."_s;
         QTest::newRow("call refused, English")
-            << u"en"_s << false << u"Your session has expired. Please sign in again."_s;
+            << seeded::kEuro << seeded::kEuroPassword << false
+            << u"Your session has expired. Please sign in again."_s;
         QTest::newRow("token seen expiring first, English")
-            << u"en"_s << true << u"Your session has expired. Please sign in again."_s;
+            << seeded::kEuro << seeded::kEuroPassword << true
+            << u"Your session has expired. Please sign in again."_s;
     }
     void sessionRunOutSignsOutCleanly()
     {
-        QFETCH(QString, lang);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
         QFETCH(bool, clientSeesExpiry);
         QFETCH(QString, text);
-        orvtest::ShellServices s(m_server, lang);
-        QVERIFY(
-            !settle(s.session.signIn(seeded::kCredits, seeded::kCreditsPassword, false)).failed());
+        orvtest::ShellServices s(m_server);
+        QVERIFY(!settle(s.session.signIn(email, password, false)).failed());
         QTRY_COMPARE(s.session.status(), SessionProvider::Status::Authenticated);
         QTRY_VERIFY(!s.client.network.pending());
 
