@@ -38,7 +38,8 @@ void ServerState::renumberEvents(qint64 accountId, std::optional<qint64> keep)
 {
     const QList<qint64> kept = m_events.renumber(accountId, keep);
     // An old sequence becomes the new number of the last kept event at or before it (0 when
-    // none is): order is kept, so "unread above seen" answers as before for every job.
+    // none is): order is kept, so "unread above seen" answers as before for every job whose
+    // latest event was kept, and a job whose events were all left out reads as seen.
     const auto renumbered = [&kept](qint64 old) {
         return qint64(std::upper_bound(kept.cbegin(), kept.cend(), old) - kept.cbegin());
     };
