@@ -13,7 +13,9 @@ class ServerState;
 //   GET    /_dev/faults   the rules still waiting for requests
 //   DELETE /_dev/faults   forgets every rule
 //   GET    /_dev/outbox[?to=address]  [{to, kind, code, sentAt}] in the order sent
-//   POST   /_dev/reset    back to the seeded state: accounts, mail, price list, configuration;
+//   GET    /_dev/clock    {now, offsetMs}: the server's time and how far it was moved ahead
+//   POST   /_dev/clock    {advanceMs} -> 200 {now, offsetMs}; moves the server's time ahead
+//   POST   /_dev/reset    back to the seeded state and the real time: accounts, mail, price list, configuration;
 //                         no sessions, files, jobs, faults, events or hub connections (the hub
 //                         hears of it through ServerState)
 // The control routes of the other resources are added by their own API classes.
@@ -28,6 +30,8 @@ private:
     Reply clearFaults(const Call &call);
     Reply outbox(const Call &call);
     Reply reset(const Call &call);
+    Reply clock(const Call &call);
+    Reply advanceClock(const Call &call);
 
     ServerState &m_state;
     FaultInjector &m_faults;

@@ -190,7 +190,18 @@ Reply EventsApi::forgetStream(const Call &call)
     auto account = accountNamed(m_state, body->value(u"email"_s));
     if (auto *refusal = std::get_if<Reply>(&account))
         return *refusal;
-    m_state.events().forget(std::get<Account *>(account)->id);
+    const qint64 accountId = std::get<Account *>(account)->id;
+    const QJsonValue renumber = body->value(u"renumber"_s);
+    if (!renumber.isUndefined() && !renumber.isBool())
+        return badRequest(u"renumber must be true or false"_s);
+    const QJsonValue keep = body->value(u"keep"_s);
+    const std::optional<qint64> kept = wholeNumber(keep);
+    if (!keep.isUndefined() && (!kept || !renumber.toBool()))
+        return badRequest(u"keep must be a whole number, and goes with renumber"_s);
+    if (renumber.toBool())
+        m_state.renumberEvents(accountId, kept);
+    else
+        m_state.events().forget(accountId);
     return Reply::noContent();
 }
 

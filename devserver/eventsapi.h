@@ -13,7 +13,8 @@ class ServerState;
 //   POST /api/jobs/{id}/seen       {section, sequence} -> 204; 404 for another account's job
 // and their control side under /_dev/ (no token):
 //   POST /_dev/events              {email, kind, jobId?, at?, ...} or a list -> 201 {sequences}
-//   POST /_dev/events/reset        {email} -> 204, the stream is forgotten (README.md)
+//   POST /_dev/events/reset        {email, renumber?, keep?} -> 204, the stream is forgotten
+//                                  or compacted and renumbered (README.md)
 //   PUT  /_dev/unread-jobs         {email, jobs} -> 204
 //   GET  /_dev/seen?email=         -> {jobId: {section: sequence}}
 //   PUT  /_dev/seen                {email, seen} -> 204

@@ -1,5 +1,7 @@
 #include "eventstore.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace orvdev {
@@ -70,6 +72,27 @@ void EventStore::forget(qint64 accountId)
     Stream &stream = m_streams[accountId];
     ++stream.epoch;
     stream.forgottenUpTo = stream.events.size();
+}
+
+QList<qint64> EventStore::renumber(qint64 accountId, std::optional<qint64> keep)
+{
+    Stream &stream = m_streams[accountId];
+    const qint64 last = stream.events.size();
+    // Cursors up to the old last sequence were handed out under the old numbering; the reset
+    // must cover them all, including those below the new last sequence, which would otherwise
+    // silently skip the events that moved down to them.
+    ++stream.epoch;
+    stream.forgottenUpTo = std::max(stream.forgottenUpTo, last);
+    const qint64 kept = keep ? std::clamp<qint64>(*keep, 0, last) : last;
+    stream.events = stream.events.mid(last - kept);
+    QList<qint64> oldSequences;
+    for (qsizetype i = 0; i < stream.events.size(); ++i) {
+        oldSequences.append(stream.events[i].sequence);
+        stream.events[i].sequence = i + 1;
+    }
+    if (m_appendListener)
+        m_appendListener(accountId);
+    return oldSequences;
 }
 
 QStringList EventStore::unreadJobs(qint64 accountId) const

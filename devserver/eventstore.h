@@ -66,6 +66,11 @@ public:
     // Makes every session that read the stream before now get one reset for the cursors it
     // could hold; sequences stay as they are.
     void forget(qint64 accountId);
+    // Keeps the newest `keep` events (every one when nothing), numbered again from 1 in their
+    // order, and forgets the stream as forget() does, so every session that read it before gets
+    // one reset whatever cursor it holds. Returns the old sequences of the kept events, in order.
+    // Calls the append listener: connected clients are told to read.
+    QList<qint64> renumber(qint64 accountId, std::optional<qint64> keep);
 
     [[nodiscard]] QStringList unreadJobs(qint64 accountId) const;
     void setUnreadJobs(qint64 accountId, const QStringList &jobs);

@@ -23,11 +23,44 @@ ServerState::ServerState(const Options &options)
 
 QDateTime ServerState::now() const
 {
-    return QDateTime::currentDateTimeUtc();
+    return QDateTime::currentDateTimeUtc().addMSecs(m_clockOffsetMs);
+}
+
+bool ServerState::advanceClock(qint64 ms)
+{
+    if (ms < 0 || ms > kMaxClockOffsetMs - m_clockOffsetMs)
+        return false;
+    m_clockOffsetMs += ms;
+    return true;
+}
+
+void ServerState::renumberEvents(qint64 accountId, std::optional<qint64> keep)
+{
+    const QList<qint64> kept = m_events.renumber(accountId, keep);
+    // An old sequence becomes the new number of the last kept event at or before it (0 when
+    // none is): order is kept, so "unread above seen" answers as before for every job whose
+    // latest event was kept, and a job whose events were all left out reads as seen.
+    const auto renumbered = [&kept](qint64 old) {
+        return qint64(std::upper_bound(kept.cbegin(), kept.cend(), old) - kept.cbegin());
+    };
+    for (const Job *listed : m_jobs.all()) {
+        if (listed->ownerId != accountId)
+            continue;
+        Job *job = m_jobs.find(listed->id);
+        for (auto it = job->unread.begin(); it != job->unread.end(); ++it)
+            it.value() = renumbered(it.value());
+    }
+    EventStore::SeenMarkers markers = m_events.seen(accountId);
+    for (auto job = markers.begin(); job != markers.end(); ++job) {
+        for (auto section = job->begin(); section != job->end(); ++section)
+            section.value() = renumbered(section.value());
+    }
+    m_events.setSeen(accountId, markers);
 }
 
 void ServerState::reset()
 {
+    m_clockOffsetMs = 0;
     m_accounts = m_seededAccounts;
     m_sessions.clear();
     m_outbox.clear();

@@ -14,6 +14,7 @@
 #include <QtCore/QDateTime>
 
 #include <functional>
+#include <optional>
 #include <variant>
 
 namespace orvdev {
@@ -55,10 +56,26 @@ public:
     [[nodiscard]] WalletStore &wallet() { return m_wallet; }
     [[nodiscard]] ClientSettings &settings() { return m_settings; }
 
+    // The server's time: the real time moved on by what the control API advanced it. Every
+    // expiry, lock, deadline and timestamp reads it, so tests can see a month pass at once.
+    // Timers (the simulated technician, the hub's intervals) keep to the real time.
     [[nodiscard]] QDateTime now() const;
+    [[nodiscard]] qint64 clockOffsetMs() const { return m_clockOffsetMs; }
+    // The largest total the clock may be moved ahead: far enough for any lifetime the server
+    // knows, short of where dates stop being representable.
+    static constexpr qint64 kMaxClockOffsetMs = 100LL * 366 * 24 * 60 * 60 * 1000;
+    // Moves the clock ahead by `ms` (from 0); false, and nothing moved, when the total would
+    // pass kMaxClockOffsetMs.
+    bool advanceClock(qint64 ms);
 
-    // Back to the seeded accounts, their mail, price list and settings; sessions, other mail,
-    // files, jobs, events, unread jobs and seen markers are dropped. Then the reset listener runs (the hub's connections
+    // Compacts the account's event stream as a restarted server would find it: the newest
+    // `keep` events (all when nothing) renumbered from 1 in their order. The jobs' unread
+    // sections and the seen markers follow the new numbers, and every session that read the
+    // stream before gets one reset.
+    void renumberEvents(qint64 accountId, std::optional<qint64> keep);
+
+    // Back to the seeded accounts, their mail, price list and settings, and to the real time;
+    // sessions, other mail, files, jobs, events, unread jobs and seen markers are dropped. Then the reset listener runs (the hub's connections
     // live outside this state).
     void reset();
     void setResetListener(std::function<void()> listener) { m_resetListener = std::move(listener); }
@@ -127,6 +144,7 @@ private:
     WalletStore m_wallet;
     ClientSettings m_settings;
     QByteArray m_quoteKey;
+    qint64 m_clockOffsetMs = 0;
     std::function<void()> m_resetListener;
     CustomerListener m_customerListener;
 };

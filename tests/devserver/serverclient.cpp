@@ -147,6 +147,11 @@ QJsonObject ServerClient::signIn(const QString &email, const QString &password)
     return result.status == 200 ? result.object() : QJsonObject();
 }
 
+bool ServerClient::advanceClock(qint64 ms)
+{
+    return post(u"/_dev/clock"_s, {{u"advanceMs"_s, ms}}).status == 200;
+}
+
 QString ServerClient::mailedCode(const QString &to, const QString &kind)
 {
     QString code;

@@ -87,6 +87,8 @@ public:
 
     // Signs in and returns the token record (empty when refused).
     QJsonObject signIn(const QString &email, const QString &password);
+    // Moves the server's clock ahead by `ms`; true when the server took it.
+    bool advanceClock(qint64 ms);
     // The code of the last mail of `kind` sent to `to`, or an empty string.
     QString mailedCode(const QString &to, const QString &kind);
 

@@ -1,3 +1,4 @@
+#include "jobsubmit.h"
 #include "serverclient.h"
 
 #include <QtCore/QJsonDocument>
@@ -314,6 +315,127 @@ private Q_SLOTS:
         const QString fresh = accessOf(m_client->signIn(kCredits, kCreditsPassword));
         QCOMPARE(events(u"0"_s, fresh).value("reset"_L1).toBool(), false);
         QCOMPARE(events(u"500"_s, fresh).value("reset"_L1).toBool(), false);
+    }
+
+    // Ten events k1..k10, read by this session up to `cursor`, then the stream renumbered
+    // keeping the newest `keep` (all when negative): the session gets one reset whatever its
+    // cursor, even one that now points inside the shorter stream.
+    void renumberingResetRestartsTheStream_data()
+    {
+        QTest::addColumn<int>("keep");
+        QTest::addColumn<QString>("cursor");
+        QTest::addColumn<QStringList>("kinds");
+        const auto kinds = [](int first, int last) {
+            QStringList list;
+            for (int n = first; n <= last; ++n)
+                list.append(u"k%1"_s.arg(n));
+            return list;
+        };
+        QTest::newRow("every event, cursor inside") << -1 << u"4"_s << kinds(1, 10);
+        QTest::newRow("every event, cursor at the end") << -1 << u"10"_s << kinds(1, 10);
+        QTest::newRow("newest four, cursor above them") << 4 << u"8"_s << kinds(7, 10);
+        QTest::newRow("newest four, cursor among them") << 4 << u"2"_s << kinds(7, 10);
+        QTest::newRow("more kept than there are") << 50 << u"10"_s << kinds(1, 10);
+        QTest::newRow("none kept") << 0 << u"10"_s << QStringList();
+    }
+    void renumberingResetRestartsTheStream()
+    {
+        QFETCH(int, keep);
+        QFETCH(QString, cursor);
+        QFETCH(QStringList, kinds);
+        QJsonArray added;
+        for (int n = 1; n <= 10; ++n)
+            added.append(QJsonObject{{u"email"_s, kCredits}, {u"kind"_s, u"k%1"_s.arg(n)}});
+        append(added);
+        QCOMPARE(events(cursor).value("reset"_L1).toBool(), false);
+        const QString other = accessOf(m_client->signIn(kCredits, kCreditsPassword));
+        QCOMPARE(events(u"10"_s, other).value("reset"_L1).toBool(), false);
+
+        QJsonObject body{{u"email"_s, kCredits}, {u"renumber"_s, true}};
+        if (keep >= 0)
+            body.insert(u"keep"_s, keep);
+        QCOMPARE(m_client->post(u"/_dev/events/reset"_s, body).status, 204);
+
+        QJsonObject page = events(cursor);
+        QCOMPARE(page.value("reset"_L1).toBool(), true);
+        QCOMPARE(kindsOf(page.value("events"_L1).toArray()), kinds);
+        const qint64 last = kinds.size();
+        QCOMPARE(sequencesOf(page), range(1, last));
+        // Once: the session reads on from the new numbering, and the next event follows it.
+        QCOMPARE(events(QString::number(last)).value("reset"_L1).toBool(), false);
+        QCOMPARE(append({QJsonObject{{u"email"_s, kCredits}, {u"kind"_s, u"after"_s}}}),
+                 QList<qint64>{last + 1});
+        page = events(QString::number(last));
+        QCOMPARE(page.value("reset"_L1).toBool(), false);
+        QCOMPARE(kindsOf(page.value("events"_L1).toArray()), QStringList{u"after"_s});
+        // Every other session that read before gets its own reset.
+        QCOMPARE(events(u"1"_s, other).value("reset"_L1).toBool(), true);
+    }
+
+    void renumberingResetIsChecked_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("unknown account")
+            << QJsonObject{{u"email"_s, u"nobody@orvanta.test"_s}, {u"renumber"_s, true}};
+        QTest::newRow("renumber not a flag")
+            << QJsonObject{{u"email"_s, kCredits}, {u"renumber"_s, u"yes"_s}};
+        QTest::newRow("keep without renumber")
+            << QJsonObject{{u"email"_s, kCredits}, {u"keep"_s, 2}};
+        QTest::newRow("keep negative")
+            << QJsonObject{{u"email"_s, kCredits}, {u"renumber"_s, true}, {u"keep"_s, -1}};
+        QTest::newRow("keep a fraction")
+            << QJsonObject{{u"email"_s, kCredits}, {u"renumber"_s, true}, {u"keep"_s, 1.5}};
+    }
+    void renumberingResetIsChecked()
+    {
+        QFETCH(QJsonObject, body);
+        appendMany(kCredits, 3);
+        QCOMPARE(events(u"3"_s).value("reset"_L1).toBool(), false);
+        const HttpResult result = m_client->post(u"/_dev/events/reset"_s, body);
+        QCOMPARE(result.status, 400);
+        QVERIFY(!result.object().value("message"_L1).toString().isEmpty());
+        // Refused means untouched: no reset, nothing renumbered.
+        const QJsonObject page = events(u"1"_s);
+        QCOMPARE(page.value("reset"_L1).toBool(), false);
+        QCOMPARE(sequencesOf(page), range(2, 3));
+    }
+
+    // A job's unread sections and the seen markers move to the new numbers with the events, so
+    // a job stays unread until the customer marks the renumbered event seen.
+    void renumberingCarriesUnreadJobsAndSeenMarkers()
+    {
+        appendMany(kCredits, 5);
+        const QString jobId = jobsubmit::submit(*m_client, m_token).value("id"_L1).toString();
+        QVERIFY(!jobId.isEmpty());
+        const auto technicianWrites = [&] {
+            return m_client
+                ->post(u"/_dev/jobs/"_s + jobId + u"/message"_s, {{u"body"_s, u"Ciao"_s}})
+                .status;
+        };
+        QCOMPARE(technicianWrites(), 201);
+        const QJsonObject before = seen(kCredits);
+        QCOMPARE(before.value(jobId)[u"Details"_s].toInteger(), 6);
+        QCOMPARE(m_client->get(u"/api/unread-jobs"_s, m_token).array(), QJsonArray{jobId});
+        RawSocket raw;
+        QVERIFY(connectSocket(raw, m_token));
+
+        QCOMPARE(m_client
+                     ->post(u"/_dev/events/reset"_s,
+                            {{u"email"_s, kCredits}, {u"renumber"_s, true}, {u"keep"_s, 2}})
+                     .status,
+                 204);
+        // Connected clients are told to read.
+        QTRY_COMPARE_WITH_TIMEOUT(raw.updates(), 1, kWaitMs);
+        QCOMPARE(seen(kCredits).value(jobId)[u"Details"_s].toInteger(), 1);
+        QCOMPARE(m_client->get(u"/api/unread-jobs"_s, m_token).array(), QJsonArray{jobId});
+        QCOMPARE(m_client
+                     ->post(u"/api/jobs/"_s + jobId + u"/seen"_s,
+                            {{u"section"_s, u"Chat"_s}, {u"sequence"_s, 2}}, m_token)
+                     .status,
+                 204);
+        QCOMPARE(m_client->get(u"/api/unread-jobs"_s, m_token).array(), QJsonArray());
+        QCOMPARE(technicianWrites(), 201);
+        QCOMPARE(m_client->get(u"/api/unread-jobs"_s, m_token).array(), QJsonArray{jobId});
     }
 
     void badControlEventsAppendNothing_data()

@@ -1,6 +1,7 @@
 #include "serverclient.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonDocument>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -8,6 +9,14 @@
 using namespace Qt::StringLiterals;
 
 using namespace seeded;
+
+namespace {
+
+constexpr qint64 kLockMs = 15 * 60 * 1000;
+constexpr qint64 kAccessMs = 900 * 1000;
+constexpr qint64 kSessionMs = 30LL * 24 * 60 * 60 * 1000;
+
+} // namespace
 
 class SignInTest : public QObject {
     Q_OBJECT
@@ -104,6 +113,44 @@ private Q_SLOTS:
         QVERIFY(!m_client->signIn(kCredits, kCreditsPassword).isEmpty());
     }
 
+    void lockRunsOutWithTheClock_data()
+    {
+        QTest::addColumn<qint64>("advanceMs");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a second short of 15 minutes") << kLockMs - 1000 << 429 << u"locked"_s;
+        QTest::newRow("15 minutes") << kLockMs << 200 << QString();
+        QTest::newRow("a day") << 24 * 60 * 60 * 1000LL << 200 << QString();
+    }
+    void lockRunsOutWithTheClock()
+    {
+        QFETCH(qint64, advanceMs);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        const QJsonObject wrong{{u"email"_s, kCredits}, {u"password"_s, u"not-the-password"_s}};
+        for (int i = 0; i < 5; ++i)
+            m_client->post(u"/api/auth/login"_s, wrong);
+        QCOMPARE(m_client->post(u"/api/auth/login"_s, wrong).code(), u"locked"_s);
+
+        QVERIFY(m_client->advanceClock(advanceMs));
+        const HttpResult right = m_client->post(
+            u"/api/auth/login"_s, {{u"email"_s, kCredits}, {u"password"_s, kCreditsPassword}});
+        QCOMPARE(right.status, status);
+        QCOMPARE(right.code(), code);
+    }
+
+    void lockedWrongPasswordCountsAfresh()
+    {
+        const QJsonObject wrong{{u"email"_s, kCredits}, {u"password"_s, u"not-the-password"_s}};
+        for (int i = 0; i < 5; ++i)
+            m_client->post(u"/api/auth/login"_s, wrong);
+        QVERIFY(m_client->advanceClock(kLockMs));
+        // Out of the lock, wrong passwords are counted from one again, not locked at once.
+        for (int i = 1; i < 5; ++i)
+            QCOMPARE(m_client->post(u"/api/auth/login"_s, wrong).code(), u"login"_s);
+        QCOMPARE(m_client->post(u"/api/auth/login"_s, wrong).code(), u"locked"_s);
+    }
+
     void successResetsTheFailureCount()
     {
         const QJsonObject wrong{{u"email"_s, kCredits}, {u"password"_s, u"not-the-password"_s}};
@@ -191,6 +238,105 @@ private Q_SLOTS:
 
         QCOMPARE(m_client->post(u"/api/auth/logout"_s, {}, second).status, 204);
         QCOMPARE(m_client->get(u"/api/me"_s, second).status, 401);
+    }
+
+    // The access token lives 15 minutes, the session behind the refresh token 30 days; both
+    // are read on the server's clock.
+    void tokenLifetimesFollowTheClock_data()
+    {
+        QTest::addColumn<qint64>("advanceMs");
+        QTest::addColumn<int>("meStatus");
+        QTest::addColumn<int>("refreshStatus");
+        QTest::newRow("access token a second short") << kAccessMs - 1000 << 200 << 200;
+        QTest::newRow("access token run out") << kAccessMs << 401 << 200;
+        QTest::newRow("session a second short") << kSessionMs - 1000 << 401 << 200;
+        QTest::newRow("session run out") << kSessionMs << 401 << 401;
+    }
+    void tokenLifetimesFollowTheClock()
+    {
+        QFETCH(qint64, advanceMs);
+        QFETCH(int, meStatus);
+        QFETCH(int, refreshStatus);
+        const QJsonObject tokens = m_client->signIn(kCredits, kCreditsPassword);
+        const QString other = accessOf(m_client->signIn(kCredits, kCreditsPassword));
+        QVERIFY(m_client->advanceClock(advanceMs));
+
+        const HttpResult me = m_client->get(u"/api/me"_s, accessOf(tokens));
+        QCOMPARE(me.status, meStatus);
+        if (meStatus == 401)
+            QCOMPARE(me.code(), u"session"_s);
+        const HttpResult refreshed =
+            m_client->post(u"/api/auth/refresh"_s, {{u"token"_s, refreshOf(tokens)}});
+        QCOMPARE(refreshed.status, refreshStatus);
+        if (refreshStatus == 200) {
+            // The new access token counts from the server's time, not from the real one.
+            const QDateTime expiresAt = QDateTime::fromString(
+                refreshed.object().value("expiresAt"_L1).toString(), Qt::ISODateWithMs);
+            QVERIFY(expiresAt > QDateTime::currentDateTimeUtc().addMSecs(advanceMs));
+            QCOMPARE(m_client->get(u"/api/me"_s, accessOf(refreshed.object())).status, 200);
+            return;
+        }
+        QCOMPARE(refreshed.code(), u"session"_s);
+        // The run-out session is gone for good: a fresh sign-in lists only itself.
+        const QString fresh = accessOf(m_client->signIn(kCredits, kCreditsPassword));
+        QCOMPARE(m_client->get(u"/api/auth/sessions"_s, fresh).array().size(), 1);
+        QCOMPARE(m_client->get(u"/api/me"_s, other).status, 401);
+    }
+
+    // Each refresh starts the session's 30 days again.
+    void refreshKeepsTheSessionAlive()
+    {
+        QJsonObject tokens = m_client->signIn(kCredits, kCreditsPassword);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(m_client->advanceClock(kSessionMs - 60'000));
+            const HttpResult refreshed =
+                m_client->post(u"/api/auth/refresh"_s, {{u"token"_s, refreshOf(tokens)}});
+            QCOMPARE(refreshed.status, 200);
+            tokens = refreshed.object();
+        }
+        QCOMPARE(m_client->get(u"/api/me"_s, accessOf(tokens)).status, 200);
+    }
+
+    void clockIsMovedForwardOnly_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a minute") << R"({"advanceMs":60000})"_ba << 200;
+        QTest::newRow("nothing") << R"({"advanceMs":0})"_ba << 200;
+        QTest::newRow("backwards") << R"({"advanceMs":-1})"_ba << 400;
+        QTest::newRow("a fraction") << R"({"advanceMs":1.5})"_ba << 400;
+        QTest::newRow("a text") << R"({"advanceMs":"60000"})"_ba << 400;
+        QTest::newRow("missing") << R"({})"_ba << 400;
+        QTest::newRow("not an object") << R"([60000])"_ba << 400;
+        QTest::newRow("beyond a century") << R"({"advanceMs":1e16})"_ba << 400;
+    }
+    void clockIsMovedForwardOnly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        const HttpResult moved =
+            m_client->send({.method = "POST", .path = u"/_dev/clock"_s, .body = body});
+        QCOMPARE(moved.status, status);
+        const qint64 offset =
+            status == 200
+                ? qint64(QJsonDocument::fromJson(body).object().value("advanceMs"_L1).toDouble())
+                : 0;
+        if (status == 400)
+            QCOMPARE(moved.code(), u"invalid_field"_s);
+
+        const QJsonObject clock = m_client->get(u"/_dev/clock"_s).object();
+        QCOMPARE(clock.value("offsetMs"_L1).toInteger(), offset);
+        const QDateTime now =
+            QDateTime::fromString(clock.value("now"_L1).toString(), Qt::ISODateWithMs);
+        QVERIFY(clock.value("now"_L1).toString().endsWith(u'Z'));
+        QVERIFY(qAbs(now.msecsTo(QDateTime::currentDateTimeUtc().addMSecs(offset))) < 60'000);
+
+        // Moves add up, and a reset brings the real time back.
+        QVERIFY(m_client->advanceClock(1000));
+        QCOMPARE(m_client->get(u"/_dev/clock"_s).object().value("offsetMs"_L1).toInteger(),
+                 offset + 1000);
+        QCOMPARE(m_client->post(u"/_dev/reset"_s, {}).status, 204);
+        QCOMPARE(m_client->get(u"/_dev/clock"_s).object().value("offsetMs"_L1).toInteger(), 0);
     }
 
     void accessTokensExpire()
