@@ -62,7 +62,7 @@ private:
     ServerProcess m_server;
     std::unique_ptr<ServerClient> m_control;
 
-    // A signed-in client of the local server in English (through `base` when given), with a
+    // A signed-in client of the local server in English (the euro account speaks it) (through `base` when given), with a
     // clock the test moves.
     struct Setup {
         explicit Setup(const ServerProcess &server, const QString &base = {})
@@ -80,7 +80,7 @@ private:
         // Stores a kept sign-in made directly with the server and starts the session on it.
         void startSignedIn(ServerClient &control)
         {
-            services.client.signIn(control.signIn(seeded::kCredits, seeded::kCreditsPassword));
+            services.client.signIn(control.signIn(seeded::kEuro, seeded::kEuroPassword));
             services.session.start();
         }
 
@@ -130,7 +130,7 @@ private:
     {
         const HttpResult result = m_control->post(
             u"/_dev/events"_s,
-            {{u"email"_s, seeded::kCredits}, {u"kind"_s, kind}, {u"jobId"_s, u"J-1"_s}});
+            {{u"email"_s, seeded::kEuro}, {u"kind"_s, kind}, {u"jobId"_s, u"J-1"_s}});
         return QString::number(result.object().value(u"sequences"_s).toArray().first().toInteger());
     }
 
@@ -416,7 +416,7 @@ private:
             return s.text(outcome.error);
         }
         const QJsonObject me = outcome.value->value_or(QJsonValue()).toObject();
-        if (me.value(u"email"_s).toString() != seeded::kCredits)
+        if (me.value(u"email"_s).toString() != seeded::kEuro)
             return u"wrong answer"_s;
         return {};
     }
@@ -529,9 +529,11 @@ private:
         const QString id = (*first.value)[u"id"_s].toString();
         if (id.isEmpty() || (*second.value)[u"id"_s].toString() != id)
             return u"two jobs"_s;
-        const QJsonArray jobs = m_control->get(u"/_dev/jobs?email="_s + seeded::kCredits).array();
-        if (jobs.size() != 1 || jobs.first()[u"idempotencyKey"_s].toString() != key)
-            return u"jobs on the server: %1"_s.arg(jobs.size());
+        const QJsonArray jobs = m_control->get(u"/_dev/jobs?email="_s + seeded::kEuro).array();
+        const auto withKey = std::ranges::count_if(
+            jobs, [&key](const QJsonValue &job) { return job[u"idempotencyKey"_s] == key; });
+        if (withKey != 1)
+            return u"jobs with the key: %1"_s.arg(withKey);
         return s.text(failed.error);
     }
 };
