@@ -163,12 +163,36 @@ void DevServer::applyFault(const FaultInjector::Fault &fault, Request request,
                                socket->abort();
                                return;
                            }
+                           if (fault.spoilsAnswer() && !Hub::isHubPath(request.path)) {
+                               writeSpoiled(fault, serve(request), *responder, *socket);
+                               return;
+                           }
                            if (!fault.status) {
                                dispatch(request, responder);
                                return;
                            }
                            writeReply(*responder, faultReply(fault));
                        });
+}
+
+void DevServer::writeSpoiled(const FaultInjector::Fault &fault, Reply reply,
+                             QHttpServerResponder &responder, QTcpSocket &socket)
+{
+    if (fault.corrupt)
+        reply.body = FaultInjector::corrupted(std::move(reply.body));
+    if (!fault.cutAfter) {
+        writeReply(responder, reply);
+        return;
+    }
+    // The headers promise the whole body; the connection ends after the first bytes, as when a
+    // link breaks in the middle of an answer. disconnectFromHost sends what was written first.
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length"_ba, QByteArray::number(reply.body.size()));
+    responder.writeBody(
+        reply.body.left(qsizetype(qMin<qint64>(*fault.cutAfter, reply.body.size()))));
+    socket.disconnectFromHost();
 }
 
 Reply DevServer::serve(const Request &request)

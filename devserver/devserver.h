@@ -24,13 +24,15 @@
 
 QT_BEGIN_NAMESPACE
 class QHttpServerResponder;
+class QTcpSocket;
 QT_END_NAMESPACE
 
 namespace orvdev {
 
 // The HTTP front of the local server. Every request goes through the same steps:
 //   1. /_dev/ requests go straight to the control API;
-//   2. a matching fault rule answers instead of the server (or delays, or drops the connection);
+//   2. a matching fault rule answers instead of the server (or delays, or drops the connection,
+//      or lets the request through and cuts or corrupts the answer of an /api or /pay route);
 //   3. /hubs/client requests go to the hub, which may answer later (streams, long polls);
 //   4. /api requests without "X-Orvanta-Wallets: 2" are refused with 426 `upgrade_required`;
 //   5. the route's handler answers; an unknown path answers 404 `not_found`.
@@ -59,6 +61,9 @@ private:
     bool handleUpgrade(const Request &request);
     void applyFault(const FaultInjector::Fault &fault, Request request, ResponderPtr responder);
     void dispatch(const Request &request, const ResponderPtr &responder);
+    // Sends `reply` as a cutting or corrupting rule spoils it.
+    static void writeSpoiled(const FaultInjector::Fault &fault, Reply reply,
+                             QHttpServerResponder &responder, QTcpSocket &socket);
     [[nodiscard]] Reply serve(const Request &request);
 
     ServerState m_state;

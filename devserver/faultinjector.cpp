@@ -2,6 +2,8 @@
 
 #include <QtCore/QJsonDocument>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace orvdev {
@@ -26,9 +28,12 @@ QJsonObject FaultInjector::Fault::toJson() const
         {u"count"_s, remaining},
         {u"delayMs"_s, delayMs},
         {u"drop"_s, drop},
+        {u"corrupt"_s, corrupt},
     };
     if (status)
         json.insert(u"status"_s, *status);
+    if (cutAfter)
+        json.insert(u"cutAfter"_s, *cutAfter);
     return json;
 }
 
@@ -89,8 +94,23 @@ std::variant<FaultInjector::Fault, QString> FaultInjector::parse(const QJsonObje
         return u"drop must be true or false"_s;
     fault.drop = drop.toBool();
 
-    if (!fault.status && !fault.drop && fault.delayMs == 0)
-        return u"a fault needs a status, a delay or drop"_s;
+    const QJsonValue cutAfter = json.value(u"cutAfter"_s);
+    if (!cutAfter.isUndefined() && !cutAfter.isNull()) {
+        if (!isWholeNumber(cutAfter) || cutAfter.toInteger() < 0)
+            return u"cutAfter must be a whole number of bytes from 0"_s;
+        fault.cutAfter = cutAfter.toInteger();
+    }
+
+    const QJsonValue corrupt = json.value(u"corrupt"_s);
+    if (!corrupt.isUndefined() && !corrupt.isBool())
+        return u"corrupt must be true or false"_s;
+    fault.corrupt = corrupt.toBool();
+
+    // Both spoil the handler's own answer, so nothing may replace that answer.
+    if (fault.spoilsAnswer() && (fault.status || fault.drop || !fault.body.isEmpty()))
+        return u"cutAfter and corrupt change the real answer: no status, body or drop with them"_s;
+    if (!fault.status && !fault.drop && fault.delayMs == 0 && !fault.spoilsAnswer())
+        return u"a fault needs a status, a delay, drop, cutAfter or corrupt"_s;
     return fault;
 }
 
@@ -128,6 +148,18 @@ QJsonArray FaultInjector::toJson() const
 void FaultInjector::clear()
 {
     m_faults.clear();
+}
+
+QByteArray FaultInjector::corrupted(QByteArray body)
+{
+    if (body.isEmpty())
+        return body;
+    // In a body of one or two bytes the middle is one of the ends: each byte is inverted once.
+    QList<qsizetype> positions{0, body.size() / 2, body.size() - 1};
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    for (const qsizetype at : positions)
+        body[at] = char(~body.at(at));
+    return body;
 }
 
 } // namespace orvdev

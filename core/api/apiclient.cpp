@@ -320,7 +320,15 @@ QCoro::Task<std::optional<Response>> ApiClient::exchange(QNetworkReply *reply)
     const int status = detail::statusOf(*reply);
     if (limits.wasCut() || status == 0)
         co_return std::nullopt;
-    co_return Response{true, status, limits.takeBody()};
+    QByteArray body = limits.takeBody();
+    // A connection that closed before the announced length arrived leaves a cut answer, which
+    // Qt still reports with its status and no error: it is no answer. (A compressed answer
+    // announces its compressed length, so only a plain one is measured.)
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid() && !reply->hasRawHeader("Content-Encoding")
+        && body.size() < announced.toLongLong())
+        co_return std::nullopt;
+    co_return Response{true, status, std::move(body)};
 }
 
 } // namespace orv

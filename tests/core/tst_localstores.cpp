@@ -1,5 +1,6 @@
 #include "core/storage/localstate.h"
 #include "memoryvault.h"
+#include "tests/support/storefaults.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -57,16 +58,6 @@ struct Run {
 
     LocalState state;
 };
-
-// The connection of the one SqliteStore open in this test (the store names its connections
-// "orv-store-…"), to make its file refuse writes the way a full disk or a read-only file does.
-QSqlDatabase storeConnection()
-{
-    QStringList names = QSqlDatabase::connectionNames().filter(u"orv-store-"_s);
-    if (names.size() != 1)
-        return {};
-    return QSqlDatabase::database(names.first(), false);
-}
 
 } // namespace
 
@@ -301,16 +292,13 @@ private Q_SLOTS:
     // file takes writes again the kept values are written with the next write.
     void refusedWritesAreReportedAndKeptForThisRun_data()
     {
-        QTest::addColumn<bool>("full");
-        // The connection refuses every change, as with a read-only file or folder.
-        QTest::newRow("read-only") << false;
-        // The database may not grow by a single page and its free space is used up, as on a
-        // full disk.
-        QTest::newRow("full") << true;
+        QTest::addColumn<orvtest::StoreFault>("fault");
+        QTest::newRow("read-only") << orvtest::StoreFault::ReadOnly;
+        QTest::newRow("full") << orvtest::StoreFault::Full;
     }
     void refusedWritesAreReportedAndKeptForThisRun()
     {
-        QFETCH(bool, full);
+        QFETCH(orvtest::StoreFault, fault);
         const QString path = QDir(m_dir->path()).filePath(LocalState::kFileName.toString());
         const QString user = u"u1"_s;
         const QJsonObject before{{u"step"_s, 1}};
@@ -321,31 +309,9 @@ private Q_SLOTS:
         run.state.drafts().set(DraftFlow::Immo, user, before);
         QVERIFY(!store.lastWriteFailed());
 
-        QSqlDatabase db = storeConnection();
+        QSqlDatabase db = orvtest::storeConnection();
         QVERIFY(db.isOpen());
-        QSqlQuery query(db);
-        if (full) {
-            QVERIFY(query.exec(u"PRAGMA page_count"_s) && query.next());
-            const int pages = query.value(0).toInt();
-            query.finish();
-            QVERIFY(query.exec(u"PRAGMA max_page_count = %1"_s.arg(pages)));
-            query.finish();
-            // Fill what is left in the pages with rows of shrinking size until none fits.
-            QVERIFY(query.prepare(u"INSERT INTO kv (key, value) VALUES (?, ?)"_s));
-            int filler = 0;
-            for (int size = 4096; size >= 1; size /= 2) {
-                for (;;) {
-                    query.bindValue(0, u"filler-"_s + QString::number(filler++));
-                    query.bindValue(1, QString(size, u'f'));
-                    if (!query.exec())
-                        break;
-                }
-            }
-            query.finish();
-        } else {
-            QVERIFY(query.exec(u"PRAGMA query_only = ON"_s));
-            query.finish();
-        }
+        QVERIFY(orvtest::refuseWrites(db, fault));
 
         QSignalSpy failed(&store, &KeyValueStore::writeFailed);
         run.state.drafts().set(DraftFlow::Immo, user, draft);
@@ -369,9 +335,7 @@ private Q_SLOTS:
             QCOMPARE(EventStateStore(other, run.state.prefs()).get(user).cursor, 0);
         }
 
-        QVERIFY(query.exec(full ? u"PRAGMA max_page_count = 1073741823"_s
-                                : u"PRAGMA query_only = OFF"_s));
-        query.finish();
+        QVERIFY(orvtest::allowWrites(db, fault));
         run.state.drafts().set(DraftFlow::Tuning, user, before);
         QVERIFY(!store.lastWriteFailed());
         QCOMPARE(failed.size(), 3);

@@ -113,6 +113,21 @@ private Q_SLOTS:
             << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"status"_s, 42}};
         QTest::newRow("count zero")
             << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"status"_s, 500}, {u"count"_s, 0}};
+        QTest::newRow("negative cut")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"cutAfter"_s, -1}};
+        QTest::newRow("fractional cut")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"cutAfter"_s, 2.5}};
+        QTest::newRow("corrupt as text")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"corrupt"_s, u"yes"_s}};
+        // Cutting or corrupting spoils the real answer: nothing may stand in for it.
+        QTest::newRow("cut with a status")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"cutAfter"_s, 3}, {u"status"_s, 500}};
+        QTest::newRow("corrupt with a body")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"corrupt"_s, true}, {u"body"_s, u"x"_s}};
+        QTest::newRow("corrupt and drop")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"corrupt"_s, true}, {u"drop"_s, true}};
+        QTest::newRow("corrupt false alone")
+            << QJsonObject{{u"path"_s, u"/api/me"_s}, {u"corrupt"_s, false}};
     }
     void faultRulesAreValidated()
     {
@@ -170,6 +185,109 @@ private Q_SLOTS:
         abandoned->deleteLater();
         QCOMPARE(m_client->get(u"/api/client/config"_s).status, 418);
         QCOMPARE(m_client->get(u"/api/client/config"_s).status, 200);
+    }
+
+    // Cutting and corrupting rules send the handler's own answer, spoiled: the headers as they
+    // are (the full Content-Length), then the first N bytes and a closed connection, or a body
+    // of the same length with bytes flipped.
+    void spoiledAnswers_data()
+    {
+        QTest::addColumn<QJsonObject>("rule"); // without its path
+        QTest::addColumn<bool>("download");    // a file's bytes, else the client configuration
+        QTest::addColumn<qint64>("sent");      // bytes of the body that arrive; -1: all of them
+        QTest::addColumn<bool>("closed");      // the server ends the connection after them
+        QTest::addColumn<bool>("corrupt");
+
+        QTest::newRow("JSON cut") << QJsonObject{{u"cutAfter"_s, 10}} << false << qint64(10) << true
+                                  << false;
+        QTest::newRow("JSON cut before the body")
+            << QJsonObject{{u"cutAfter"_s, 0}} << false << qint64(0) << true << false;
+        QTest::newRow("JSON corrupt")
+            << QJsonObject{{u"corrupt"_s, true}} << false << qint64(-1) << false << true;
+        QTest::newRow("download cut")
+            << QJsonObject{{u"cutAfter"_s, 100'000}} << true << qint64(100'000) << true << false;
+        QTest::newRow("download cut past its end")
+            << QJsonObject{{u"cutAfter"_s, 10'000'000}} << true << qint64(-1) << true << false;
+        QTest::newRow("download corrupt")
+            << QJsonObject{{u"corrupt"_s, true}} << true << qint64(-1) << false << true;
+        QTest::newRow("download corrupt and cut, late")
+            << QJsonObject{{u"corrupt"_s, true}, {u"cutAfter"_s, 5000}, {u"delayMs"_s, 50}} << true
+            << qint64(5000) << true << true;
+    }
+    void spoiledAnswers()
+    {
+        QFETCH(QJsonObject, rule);
+        QFETCH(bool, download);
+        QFETCH(qint64, sent);
+        QFETCH(bool, closed);
+        QFETCH(bool, corrupt);
+
+        QString path = u"/api/client/config"_s;
+        QString token;
+        if (download) {
+            token = accessOf(m_client->signIn(kCredits, kCreditsPassword));
+            const HttpResult upload =
+                m_client->send({.method = "POST",
+                                .path = u"/api/files?kind=original&name=read.bin"_s,
+                                .body = randomBytes(300'000),
+                                .token = token,
+                                .contentType = "application/octet-stream"});
+            QCOMPARE(upload.status, 201);
+            path = u"/api/files/"_s + upload.object().value("id"_L1).toString();
+        }
+        const HttpResult real = m_client->get(path, token);
+        QCOMPARE(real.status, 200);
+
+        rule.insert(u"path"_s, path);
+        QCOMPARE(addFault(rule).status, 201);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, m_server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        QSignalSpy disconnected(&socket, &QTcpSocket::disconnected);
+        socket.write("GET " + path.toUtf8()
+                     + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                       "X-Orvanta-Wallets: 2\r\nAuthorization: Bearer "
+                     + token.toLatin1() + "\r\n\r\n");
+        QByteArray received;
+        const auto headEnd = [&received] { return received.indexOf("\r\n\r\n"); };
+        const auto bodyOf = [&received, &headEnd] { return received.mid(headEnd() + 4); };
+        const qint64 expected = sent < 0 ? real.body.size() : sent;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (received += socket.readAll(),
+             closed ? !disconnected.isEmpty() : headEnd() >= 0 && bodyOf().size() >= expected),
+            10'000);
+        received += socket.readAll();
+
+        QVERIFY(received.startsWith("HTTP/1.1 200"));
+        const QByteArray head = received.left(headEnd()).toLower();
+        QVERIFY2(head.contains("\r\ncontent-length: " + QByteArray::number(real.body.size())),
+                 head.constData());
+        if (download)
+            QVERIFY(head.contains("x-checksum-sha256: " + real.headers.value("x-checksum-sha256")));
+        const QByteArray body = bodyOf();
+        QCOMPARE(body.size(), expected);
+        const QByteArray truth = real.body.left(expected);
+        qsizetype differing = 0;
+        bool inverted = true;
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            if (body.at(i) != truth.at(i)) {
+                ++differing;
+                inverted = inverted && body.at(i) == char(~truth.at(i));
+            }
+        }
+        if (corrupt) {
+            QVERIFY(inverted);
+            QVERIFY(differing >= 1 && differing <= 3);
+        } else {
+            QCOMPARE(differing, 0);
+        }
+        if (closed && sent >= 0) {
+            // Qt Network sees the broken answer as a failure, not as a short success.
+            addFault(rule);
+            QVERIFY(m_client->get(path, token).error != QNetworkReply::NoError);
+        }
+        // The rule was used up: the next answer is whole again.
+        QVERIFY(m_client->get(path, token).body == real.body);
     }
 
     void uploadAndDownload()
