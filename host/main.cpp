@@ -161,6 +161,22 @@ int main(int argc, char *argv[])
             QObject::connect(shell, &orv::ShellRoot::screenChanged, shell, quitWhenInteractive);
             quitWhenInteractive();
         }
+        // Test hook for unattended runs (the soak run): sign in once with this account, without
+        // "keep me signed in", as if typed on the sign-in screen. A refused sign-in ends the
+        // program with status 3, so a script never measures a client sitting on the sign-in
+        // screen.
+        if (const QString email = qEnvironmentVariable("ORVANTA_SIGN_IN_EMAIL");
+            !email.isEmpty()
+            && services.context().session.status() == orv::SessionProvider::Status::Anonymous) {
+            orv::runDetached(services.context().session.signIn(
+                                 email, qEnvironmentVariable("ORVANTA_SIGN_IN_PASSWORD"), false),
+                             [](std::exception_ptr) {
+                                 static const char line[] =
+                                     "orvanta-global: ORVANTA_SIGN_IN_EMAIL: sign-in refused\n";
+                                 std::fwrite(line, 1, sizeof line - 1, stderr);
+                                 QCoreApplication::exit(3);
+                             });
+        }
     }(services, window, realtime));
     return app.exec();
 }
