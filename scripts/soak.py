@@ -164,8 +164,9 @@ def main():
                        XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                        ORVANTA_SIGN_IN_EMAIL=ACCOUNT, ORVANTA_SIGN_IN_PASSWORD=PASSWORD)
     client_log = open(os.path.join(scratch, "client.log"), "w+")
-    client = subprocess.Popen([os.path.join(build, "bin", "orvanta-global"), "--server", server.base],
-                              env=environment, stdout=client_log, stderr=subprocess.STDOUT)
+    client = subprocess.Popen(
+        [os.path.join(build, "bin", "orvanta-global"), "--server", server.base],
+        env=environment, stdout=client_log, stderr=subprocess.STDOUT)
     failures = []
     try:
         # Signed in once the client's hub connection has finished its handshake.
