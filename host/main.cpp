@@ -23,6 +23,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -148,17 +149,22 @@ int main(int argc, char *argv[])
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
-        // (sign-in or the signed-in area) is up and has been painted.
+        // (sign-in or the signed-in area) is up and has been painted. The screen may be up
+        // before the window is even exposed (a start with nothing to wait for): then the
+        // window's first paint is the one that shows it.
         if (qEnvironmentVariableIsSet("ORVANTA_EXIT_WHEN_INTERACTIVE")) {
-            const auto quitWhenInteractive = [shell] {
+            const auto quitWhenInteractive = [shell, &window] {
                 const orv::ShellRoot::Area area = shell->area();
-                if (area == orv::ShellRoot::Area::Account
-                    || area == orv::ShellRoot::Area::SignedIn) {
+                const QWindow *handle = window.windowHandle();
+                if ((area == orv::ShellRoot::Area::Account
+                     || area == orv::ShellRoot::Area::SignedIn)
+                    && handle && handle->isExposed()) {
                     shell->repaint();
                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                 }
             };
             QObject::connect(shell, &orv::ShellRoot::screenChanged, shell, quitWhenInteractive);
+            QObject::connect(&window, &orv::MainWindow::firstPainted, shell, quitWhenInteractive);
             quitWhenInteractive();
         }
         // Test hook for unattended runs (the soak run): sign in once with this account, without
