@@ -9,12 +9,13 @@ export CCACHE_MAXSIZE ?= 5G
 # Paths in the cache relative to the checkout, so a fresh clone elsewhere reuses what was built.
 export CCACHE_BASEDIR ?= $(CURDIR)
 
-.PHONY: help deps build release demo test test-asan bench fuzz clean
+.PHONY: help deps build release demo test test-asan bench soak fuzz clean
 
 help:
 	@echo "make demo   install what is missing, build, open the client"
 	@echo "make test   install what is missing, build, run every test headless"
 	@echo "make bench  install what is missing, build optimised, run the benchmarks"
+	@echo "make soak   install what is missing, build optimised, 30 minutes signed in under load"
 	@echo "make fuzz   install what is missing, build the fuzz targets (clang), run each of them"
 	@echo "make test-asan  every test again, built with AddressSanitizer and UBSan"
 
@@ -46,6 +47,11 @@ test-asan: deps
 
 bench: release
 	@bash bench/run.sh build/release
+
+# Not part of `make test`: half an hour (ORV_SOAK_MINUTES) of the client signed in to the local
+# server while events arrive; fails when memory or open descriptors grow.
+soak: release
+	@bash scripts/soak.sh build/release
 
 fuzz:
 	@bash scripts/install-deps.sh --fuzz

@@ -40,7 +40,7 @@ import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 client, hello = results["client"]["median"], results["hello-window"]["median"]
 print(f"start to the interactive sign-in screen, median of 10: client {client*1000:.1f} ms, "
-      f"minimal window {hello*1000:.1f} ms, ratio {client/hello:.2f} (target <= 1.5)")
+      f"minimal window {hello*1000:.1f} ms, ratio {client/hello:.2f} (target <= 1.25)")
 PY
 
 # Peak resident memory of a window left idle for two seconds after it appeared.

@@ -33,7 +33,9 @@ ClientServices::~ClientServices() = default;
 
 QCoro::Task<void> ClientServices::start()
 {
-    co_await m_state.tokens().load();
+    // The credential store is only read here when it holds kept tokens; otherwise the sign-in
+    // screen asks it once it is on screen.
+    co_await m_state.tokens().loadKept();
     m_session.start();
 }
 

@@ -2,7 +2,9 @@
 
 #include "host/bridge/externaladdress.h"
 #include "realtime/notify/systemnotifier.h"
-#include "realtime/notify/toneplayer.h"
+#include "realtime/notify/toneoutput.h"
+
+#include <QtCore/QCoreApplication>
 
 namespace orv {
 
@@ -12,9 +14,12 @@ HostDesktop::~HostDesktop() = default;
 
 void HostDesktop::playTone()
 {
-    if (!m_tone)
-        m_tone = std::make_unique<TonePlayer>();
-    m_tone->play();
+    if (!m_toneLoaded) {
+        m_toneLoaded = true;
+        m_tone = loadToneOutput(QCoreApplication::applicationDirPath());
+    }
+    if (m_tone)
+        m_tone->play();
 }
 
 SystemNotifier &HostDesktop::notifier()

@@ -7,12 +7,13 @@
 namespace orv {
 
 class SystemNotifier;
-class TonePlayer;
+class ToneOutput;
 
 // The desktop services of this machine: the tone on the default sound output, notifications
 // through the system's notification service, addresses through the default handler. The sound
-// output and the notification connection are opened at their first use, so a start that never
-// needs them does not pay for them. UI thread only.
+// output (with the module that carries the audio stack) and the notification connection are
+// opened at their first use, so a start that never needs them does not pay for them. UI thread
+// only.
 class HostDesktop final : public Desktop {
 public:
     HostDesktop();
@@ -27,7 +28,8 @@ public:
 private:
     [[nodiscard]] SystemNotifier &notifier();
 
-    std::unique_ptr<TonePlayer> m_tone;
+    std::unique_ptr<ToneOutput> m_tone;
+    bool m_toneLoaded = false;
     std::unique_ptr<SystemNotifier> m_notifier;
 };
 

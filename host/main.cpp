@@ -23,6 +23,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -148,18 +149,39 @@ int main(int argc, char *argv[])
                                 });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
-        // (sign-in or the signed-in area) is up and has been painted.
+        // (sign-in or the signed-in area) is up and has been painted. The screen may be up
+        // before the window is even exposed (a start with nothing to wait for): then the
+        // window's first paint is the one that shows it.
         if (qEnvironmentVariableIsSet("ORVANTA_EXIT_WHEN_INTERACTIVE")) {
-            const auto quitWhenInteractive = [shell] {
+            const auto quitWhenInteractive = [shell, &window] {
                 const orv::ShellRoot::Area area = shell->area();
-                if (area == orv::ShellRoot::Area::Account
-                    || area == orv::ShellRoot::Area::SignedIn) {
+                const QWindow *handle = window.windowHandle();
+                if ((area == orv::ShellRoot::Area::Account
+                     || area == orv::ShellRoot::Area::SignedIn)
+                    && handle && handle->isExposed()) {
                     shell->repaint();
                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                 }
             };
             QObject::connect(shell, &orv::ShellRoot::screenChanged, shell, quitWhenInteractive);
+            QObject::connect(&window, &orv::MainWindow::firstPainted, shell, quitWhenInteractive);
             quitWhenInteractive();
+        }
+        // Test hook for unattended runs (the soak run): sign in once with this account, without
+        // "keep me signed in", as if typed on the sign-in screen. A refused sign-in ends the
+        // program with status 3, so a script never measures a client sitting on the sign-in
+        // screen.
+        if (const QString email = qEnvironmentVariable("ORVANTA_SIGN_IN_EMAIL");
+            !email.isEmpty()
+            && services.context().session.status() == orv::SessionProvider::Status::Anonymous) {
+            orv::runDetached(services.context().session.signIn(
+                                 email, qEnvironmentVariable("ORVANTA_SIGN_IN_PASSWORD"), false),
+                             [](std::exception_ptr) {
+                                 static const char line[] =
+                                     "orvanta-global: ORVANTA_SIGN_IN_EMAIL: sign-in refused\n";
+                                 std::fwrite(line, 1, sizeof line - 1, stderr);
+                                 QCoreApplication::exit(3);
+                             });
         }
     }(services, window, realtime));
     return app.exec();

@@ -52,28 +52,56 @@ QString TokenStore::storageKey()
 
 QCoro::Task<void> TokenStore::load()
 {
-    if (m_loaded)
+    co_await askVault();
+}
+
+QCoro::Task<void> TokenStore::loadKept()
+{
+    if (m_loaded || m_persistent.read(kKey.toString())) {
+        co_await askVault();
+        co_return;
+    }
+    // Nothing kept here: the session can start without the credential store's answer.
+    m_loaded = true;
+    m_vaultAvailable = true;
+}
+
+QCoro::Task<void> TokenStore::askVault()
+{
+    if (m_asked)
         co_return;
     QPointer<TokenStore> self(this);
     const SecretVault::ReadResult result = co_await m_vault.read();
-    if (!self || m_loaded)
+    if (!self || m_asked)
         co_return;
+    m_asked = true;
+    // Asked after `loadKept`: this run may already have written, or learnt from a refused write.
+    const bool late = m_loaded;
     m_loaded = true;
-    m_vaultAvailable = result.status != SecretVault::ReadStatus::Unavailable;
-    if (!m_vaultAvailable)
-        Q_EMIT vaultLost();
+    if (result.status == SecretVault::ReadStatus::Unavailable) {
+        const bool lost = !late || m_vaultAvailable;
+        m_vaultAvailable = false;
+        if (lost)
+            Q_EMIT vaultLost();
+        co_return;
+    }
+    if (!late)
+        m_vaultAvailable = true;
     // A change made while the read was under way is newer than what the vault held.
     if (result.status != SecretVault::ReadStatus::Found || m_version != 0)
         co_return;
-    // Without the stamp the record was meant to be gone (a sign-out whose delete failed):
-    // never resurrect it, and try the delete again.
-    m_knownStamp = m_persistent.read(kKey.toString());
-    if (m_knownStamp) {
-        m_persistentRecord = decode(result.secret);
-    } else {
+    const std::optional<QJsonObject> stamp = m_persistent.read(kKey.toString());
+    if (!stamp) {
+        // Without the stamp the record was meant to be gone (a sign-out whose delete failed):
+        // never resurrect it, and try the delete again.
         ++m_version;
         writeThrough();
+    } else if (!late) {
+        m_knownStamp = stamp;
+        m_persistentRecord = decode(result.secret);
     }
+    // A stamp that appeared after a start without one is another running copy's sign-in: the
+    // stamp watch (syncFromOtherCopies) takes it up and tells the session.
 }
 
 QCoro::Task<void> TokenStore::waitUntilWritten()

@@ -25,7 +25,12 @@ class SecretVault;
 // Where the credential store cannot be reached (or refuses a write), a sign-in behaves as if
 // "keep me signed in" were off: the record goes to the per-run store and is gone at exit.
 //
-// `load` must finish before the session reads tokens. UI thread only.
+// The credential store is slow to ask the first time (on Linux the desktop may have to start its
+// keyring for it), so a start that has nothing kept need not wait for it: `loadKept` reads it
+// only when the stamp says it holds kept tokens, and the store is asked later, when the sign-in
+// screen is up (`askVault`) or by the first write.
+//
+// `load` or `loadKept` must finish before the session reads tokens. UI thread only.
 class TokenStore final : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +41,14 @@ public:
 
     // Reads the protected copy into memory. Resolves once; safe to await more than once.
     [[nodiscard]] QCoro::Task<void> load();
+    // The same where the persistent store's stamp says the credential store holds kept tokens;
+    // otherwise resolves at once without asking it, and the credential store counts as
+    // reachable until `askVault` or a refused write finds otherwise.
+    [[nodiscard]] QCoro::Task<void> loadKept();
+    // Asks the credential store once per run (nothing when `load` already did): an unreachable
+    // one makes vaultUnavailable() true and emits vaultLost; a record it holds without a stamp
+    // (a sign-out whose delete failed) is deleted.
+    [[nodiscard]] QCoro::Task<void> askVault();
     // Resolves when every change made so far has reached the credential store (or failed).
     [[nodiscard]] QCoro::Task<void> waitUntilWritten();
 
@@ -44,9 +57,9 @@ public:
     QCoro::Task<void> syncFromOtherCopies();
 
     [[nodiscard]] bool canKeepSignedIn() const { return m_vaultAvailable; }
-    // True once `load` found the credential store unreachable or it refused a write: for the
-    // rest of the run no sign-in can be kept, whatever "keep me signed in" says. False before
-    // `load` has finished.
+    // True once the credential store was found unreachable or refused a write: for the rest of
+    // the run no sign-in can be kept, whatever "keep me signed in" says. False before `load`
+    // (or `loadKept`) has finished.
     [[nodiscard]] bool vaultUnavailable() const { return m_loaded && !m_vaultAvailable; }
 
     // The token record when it is scoped to the current server, else nothing. The persistent
@@ -87,6 +100,8 @@ private:
     std::optional<QJsonObject> m_knownStamp;
     bool m_vaultAvailable = false;
     bool m_loaded = false;
+    // The credential store has answered a read this run.
+    bool m_asked = false;
     bool m_writing = false;
     quint64 m_version = 0;
 };

@@ -6,6 +6,8 @@
 #include <QtCore/QTimer>
 #include <QtMultimedia/QAudio>
 
+#include "realtime/notify/toneoutput.h"
+
 #include <memory>
 
 class QAudioSink;
@@ -18,15 +20,16 @@ namespace orv {
 // reused for every later tone (a tone requested while no device exists leaves nothing behind, so a
 // later tone tries again). A tone requested while another is still sounding restarts it.
 // Every failure is silent: no device, an output that refuses to open or breaks while playing —
-// play() returns and nothing is heard. Lives on the UI thread.
-class TonePlayer final : public QObject {
+// play() returns and nothing is heard. Lives on the UI thread. Built into the tone module
+// (toneoutput.h), not into the program.
+class TonePlayer final : public QObject, public ToneOutput {
     Q_OBJECT
 public:
     explicit TonePlayer(QObject *parent = nullptr);
     ~TonePlayer() override;
 
     // Starts one tone; returns at once.
-    void play();
+    void play() override;
 
     // True from a tone's start until finished().
     [[nodiscard]] bool isPlaying() const { return m_playing; }

@@ -1,5 +1,6 @@
 #include "shell/signin/signinpage.h"
 
+#include "core/async/detached.h"
 #include "core/i18n/errorinfo.h"
 #include "core/session/sessionprovider.h"
 #include "core/storage/localstate.h"
@@ -11,6 +12,7 @@
 #include "shell/ui/checkbox.h"
 #include "shell/ui/field.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
 
@@ -79,6 +81,17 @@ void SignInPage::followVault()
     m_keep->setChecked(false);
     m_keep->setEnabled(false);
     m_keepNotice->show();
+}
+
+void SignInPage::paintEvent(QPaintEvent *event)
+{
+    AccountPage::paintEvent(event);
+    if (m_vaultAsked)
+        return;
+    m_vaultAsked = true;
+    // Only once the form is on screen: the credential store's first answer can take a while
+    // (the desktop may start its keyring for it), and the keep box can follow it a moment later.
+    QTimer::singleShot(0, this, [this] { runDetached(context().state.tokens().askVault()); });
 }
 
 void SignInPage::send()

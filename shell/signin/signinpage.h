@@ -18,8 +18,9 @@ class Field;
 // The sign-in screen (/signin): e-mail (from the `savedEmail` preference), password with the
 // "Forgot password?" link (it carries the e-mail typed so far to /recover), the keep-signed-in
 // box (from `keepSignedIn`; cleared and disabled, with a notice under it, while no credential
-// store can keep tokens), and sign-in through the session. An administrator account is
-// refused with `auth.adminRefused`; without a server address nothing is sent. On success the
+// store can keep tokens; the store is asked once the screen has been painted, since a start
+// with nothing kept does not ask it), and sign-in through the session. An administrator account
+// is refused with `auth.adminRefused`; without a server address nothing is sent. On success the
 // button stays busy until the shell leaves the account area.
 class SignInPage final : public AccountPage {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
 protected:
     void send() override;
     void retranslate() override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void failed(const std::exception_ptr &failure);
@@ -48,6 +50,7 @@ private:
     LinkButton *m_forgot;
     ui::CheckBox *m_keep;
     ui::AlertBox *m_keepNotice;
+    bool m_vaultAsked = false;
 };
 
 } // namespace orv

@@ -11,6 +11,7 @@ public:
         std::optional<QByteArray> secret;
         bool reachable = true;
         bool refuseWrites = false;
+        int reads = 0;
         int writes = 0;
     };
 
@@ -21,6 +22,7 @@ public:
 
     QCoro::Task<ReadResult> read() override
     {
+        ++m_shared->reads;
         if (!m_shared->reachable)
             co_return ReadResult{ReadStatus::Unavailable, {}};
         if (!m_shared->secret)

@@ -35,12 +35,15 @@ QString accessOf(const std::optional<QJsonObject> &record)
     return record ? record->value("accessToken"_L1).toString() : QString();
 }
 
-// One start of the program: its own per-run store, the shared file and credential store.
+// One start of the program: its own per-run store, the shared file and credential store. The
+// program itself loads with `loadKept` (`Load::WhenKept`).
+enum class Load { Always, WhenKept };
 struct Run {
-    Run(const QString &dir, const std::shared_ptr<MemoryVault::Shared> &vault)
+    Run(const QString &dir, const std::shared_ptr<MemoryVault::Shared> &vault,
+        Load load = Load::Always)
         : state(dir, std::make_unique<MemoryVault>(vault), u"it-IT"_s)
     {
-        QCoro::waitFor(state.tokens().load());
+        QCoro::waitFor(load == Load::Always ? state.tokens().load() : state.tokens().loadKept());
     }
     void useServer(const QString &server)
     {
@@ -196,6 +199,83 @@ private Q_SLOTS:
         Run run(m_dir->path(), m_vault);
         QVERIFY(!run.state.tokens().get());
         run.settle();
+        QVERIFY(!m_vault->secret);
+    }
+
+    // A start reads the credential store only when the stamp says it keeps tokens, so a start
+    // with nothing kept never waits for it; kept tokens still come back at the next start, and
+    // a leftover record without a stamp is still never resurrected.
+    void startReadsTheCredentialStoreOnlyForKeptTokens_data()
+    {
+        QTest::addColumn<int>("earlier"); // 0 nothing, 1 a kept sign-in, 2 a leftover record
+        QTest::addColumn<int>("readsAtStart");
+        QTest::addColumn<QString>("tokensAtStart");
+        QTest::newRow("nothing kept") << 0 << 0 << QString();
+        QTest::newRow("kept sign-in") << 1 << 1 << u"kept"_s;
+        QTest::newRow("leftover without stamp") << 2 << 0 << QString();
+    }
+    void startReadsTheCredentialStoreOnlyForKeptTokens()
+    {
+        QFETCH(int, earlier);
+        QFETCH(int, readsAtStart);
+        QFETCH(QString, tokensAtStart);
+        if (earlier == 1) {
+            Run run(m_dir->path(), m_vault, Load::WhenKept);
+            run.state.tokens().start(tokens(u"kept"_s), true);
+            run.settle();
+        } else if (earlier == 2) {
+            QJsonObject record = tokens(u"old"_s);
+            record.insert(u"scope"_s, kDefaultServer.toString());
+            m_vault->secret = QJsonDocument(record).toJson();
+        }
+        m_vault->reads = 0;
+
+        Run run(m_dir->path(), m_vault, Load::WhenKept);
+        QCOMPARE(m_vault->reads, readsAtStart);
+        QCOMPARE(accessOf(run.state.tokens().get()), tokensAtStart);
+        QVERIFY(run.state.tokens().canKeepSignedIn());
+        QVERIFY(!run.state.tokens().vaultUnavailable());
+
+        // Asking later reads the store once in all, and deletes a leftover record.
+        QCoro::waitFor(run.state.tokens().askVault());
+        QCoro::waitFor(run.state.tokens().askVault());
+        run.settle();
+        QCOMPARE(m_vault->reads, 1);
+        QCOMPARE(accessOf(run.state.tokens().get()), tokensAtStart);
+        QCOMPARE(m_vault->secret.has_value(), earlier == 1);
+    }
+
+    // An unreachable credential store found only after the start: by the sign-in screen's
+    // question or by the first kept sign-in, whichever comes first, and reported once.
+    void unreachableCredentialStoreFoundAfterTheStart_data()
+    {
+        QTest::addColumn<bool>("signInFirst");
+        QTest::newRow("asked first") << false;
+        QTest::newRow("kept sign-in first") << true;
+    }
+    void unreachableCredentialStoreFoundAfterTheStart()
+    {
+        QFETCH(bool, signInFirst);
+        m_vault->reachable = false;
+        Run run(m_dir->path(), m_vault, Load::WhenKept);
+        TokenStore &store = run.state.tokens();
+        QSignalSpy lost(&store, &TokenStore::vaultLost);
+        QVERIFY(!store.vaultUnavailable());
+        if (signInFirst) {
+            store.start(tokens(u"a"_s), true);
+            run.settle();
+            QVERIFY(store.vaultUnavailable());
+        }
+        QCoro::waitFor(store.askVault());
+        QVERIFY(store.vaultUnavailable());
+        QVERIFY(!store.canKeepSignedIn());
+        QCOMPARE(lost.size(), 1);
+        // Whatever the box said, tokens stay in memory for this run only.
+        store.start(tokens(u"b"_s), true);
+        run.settle();
+        QCOMPARE(accessOf(store.get()), u"b"_s);
+        QVERIFY(run.state.perRun().read(u"tokens"_s));
+        QVERIFY(!run.state.persistent().read(u"tokens"_s));
         QVERIFY(!m_vault->secret);
     }
 

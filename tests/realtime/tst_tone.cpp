@@ -1,8 +1,11 @@
 #include "realtime/notify/tone.h"
+#include "realtime/notify/toneoutput.h"
 #include "realtime/notify/toneplayer.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtMultimedia/QAudioFormat>
 #include <QtMultimedia/QAudioSink>
 #include <QtMultimedia/QMediaDevices>
@@ -208,6 +211,32 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10'000));
         QCOMPARE(player.output()->error(), QAudio::NoError);
         QVERIFY(player.lastPlayedUSecs() >= orv::TonePlayer::toneUSecs());
+    }
+
+    // The program reaches the player through the tone module beside it; a folder without the
+    // module (or with a broken one) gives no output, and the program stays silent.
+    void moduleBesideTheProgramGivesThePlayer_data()
+    {
+        QTest::addColumn<QString>("content"); // "module", "none" or "broken"
+        QTest::newRow("module") << u"module"_s;
+        QTest::newRow("no module") << u"none"_s;
+        QTest::newRow("broken module") << u"broken"_s;
+    }
+    void moduleBesideTheProgramGivesThePlayer()
+    {
+        QFETCH(QString, content);
+        QTemporaryDir empty;
+        QString folder = empty.path();
+        if (content == u"module"_s) {
+            folder = qEnvironmentVariable("ORV_TEST_BIN_DIR");
+        } else if (content == u"broken"_s) {
+            QFile file(
+                empty.filePath(u"lib"_s + QString::fromLatin1(orv::kToneModuleName) + u".so"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a library");
+        }
+        const std::unique_ptr<orv::ToneOutput> output = orv::loadToneOutput(folder);
+        QCOMPARE(output != nullptr, content == u"module"_s);
     }
 
     // With no audio server at all, a tone is nothing: no output, no crash. Runs in a child process

@@ -349,6 +349,32 @@ private Q_SLOTS:
         QVERIFY(page.keepNotice()->text().startsWith(u"Questo computer"_s));
     }
 
+    // At start the program does not wait for the credential store when nothing is kept: the
+    // sign-in screen asks it once the form is on screen, and the keep box follows the answer.
+    void signInScreenAsksTheCredentialStoreOnceShown_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("reachable") << true;
+        QTest::newRow("missing") << false;
+    }
+    void signInScreenAsksTheCredentialStoreOnceShown()
+    {
+        QFETCH(bool, reachable);
+        const auto vault = std::make_shared<MemoryVault::Shared>();
+        vault->reachable = reachable;
+        orvtest::ShellServices services(m_server, u"en"_s, {}, false, vault, false);
+        ShellContext context = services.context();
+        SignInPage page(context);
+        QCOMPARE(vault->reads, 0);
+        QVERIFY(page.keepBox()->isEnabled());
+        page.resize(900, 700);
+        page.show();
+        QTRY_COMPARE(vault->reads, 1);
+        QTRY_COMPARE(page.keepNotice()->isHidden(), reachable);
+        QCOMPARE(page.keepBox()->isEnabled(), reachable);
+        QCOMPARE(services.client.state.tokens().vaultUnavailable(), !reachable);
+    }
+
     void missingServer_data()
     {
         QTest::addColumn<QString>("address");

@@ -93,13 +93,19 @@ public:
 // One client (state, network, API client) pointed at a local server.
 struct Client {
     // `vault`: the credential store, shared with another LocalState on `dir` to play a second
-    // running copy.
-    explicit Client(const ServerProcess &server, std::shared_ptr<MemoryVault::Shared> vault =
-                                                     std::make_shared<MemoryVault::Shared>())
+    // running copy. `askVaultAtStart` false loads the tokens the way the program starts
+    // (`loadKept`: the credential store is asked only when it holds kept tokens).
+    explicit Client(
+        const ServerProcess &server,
+        std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>(),
+        bool askVaultAtStart = true)
         : state(dir.path(), std::make_unique<MemoryVault>(std::move(vault)), QStringLiteral("it"))
         , api(network, state.tokens(), state.prefs())
     {
-        QCoro::waitFor(state.tokens().load());
+        if (askVaultAtStart)
+            QCoro::waitFor(state.tokens().load());
+        else
+            QCoro::waitFor(state.tokens().loadKept());
         orv::PreferencesPatch patch;
         patch.server = server.url(QString()).toString(QUrl::StripTrailingSlash);
         state.prefs().set(patch);

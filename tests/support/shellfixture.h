@@ -18,13 +18,15 @@ namespace orvtest {
 
 // The client's services in their start-up order, pointed at a local server (or at none), for
 // tests of screens and of the shell. The session is started unless `startSession` is false (to
-// store tokens first); `lang` is the interface language; `vault` the credential store.
+// store tokens first); `lang` is the interface language; `vault` the credential store, asked at
+// start unless `askVaultAtStart` is false (see `Client`).
 struct ShellServices {
     explicit ShellServices(
         const ServerProcess &server, const QString &lang = QStringLiteral("it"),
         std::shared_ptr<orv::Clock> clockIn = {}, bool startSession = true,
-        std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>())
-        : client(server, std::move(vault))
+        std::shared_ptr<MemoryVault::Shared> vault = std::make_shared<MemoryVault::Shared>(),
+        bool askVaultAtStart = true)
+        : client(server, std::move(vault), askVaultAtStart)
         , clock(clockIn ? std::move(clockIn) : std::make_shared<orv::SystemClock>())
         , cache(clock)
         , i18n(client.state.prefs())
