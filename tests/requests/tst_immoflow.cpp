@@ -20,6 +20,7 @@
 #include "shell/ui/button.h"
 #include "shell/ui/listfield.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/keyboardwalk.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>
@@ -121,35 +122,6 @@ struct Flow {
     ImmoPage *page = nullptr;
     QTemporaryDir dir;
 };
-
-QString spokenName(QWidget *widget)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    return iface ? iface->text(QAccessible::Name) : QString();
-}
-
-QString describe(const QWidget *widget)
-{
-    QString path;
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        path.prepend(u'/'
-                     + (w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
-                                                  : w->objectName()));
-    return path;
-}
-
-// The visible, enabled Tab stops under `top` that assistive tools cannot name.
-QStringList unnamedControls(QWidget *top)
-{
-    QStringList unnamed;
-    const QList<QWidget *> all = top->findChildren<QWidget *>();
-    for (QWidget *widget : all) {
-        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)
-            && spokenName(widget).trimmed().isEmpty())
-            unnamed << describe(widget);
-    }
-    return unnamed;
-}
 
 QStringList stepKeys(const QList<WizardStep> &steps)
 {
@@ -406,11 +378,11 @@ private Q_SLOTS:
         QVERIFY(flow.tick(u"IMMO-OFF"_s));
         flow.addFiles({flow.file(u"immo-read.bin"_s)});
         QCoreApplication::processEvents();
-        const QStringList unnamedIt = unnamedControls(flow.page);
+        const QStringList unnamedIt = orvtest::unnamedControls(flow.page);
         QVERIFY2(unnamedIt.isEmpty(), qPrintable(u"unnamed (it): "_s + unnamedIt.join(u", "_s)));
         flow.services.i18n.setLang(u"en"_s);
         QCoreApplication::processEvents();
-        const QStringList unnamedEn = unnamedControls(flow.page);
+        const QStringList unnamedEn = orvtest::unnamedControls(flow.page);
         QVERIFY2(unnamedEn.isEmpty(), qPrintable(u"unnamed (en): "_s + unnamedEn.join(u", "_s)));
         // The labels follow the language.
         QCOMPARE(flow.page->ecuField()->shownText(), kEcu);

@@ -10,6 +10,7 @@
 #include "shell/ui/segmentedcontrol.h"
 #include "tests/requests/widgetfixture.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/keyboardwalk.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
@@ -108,29 +109,13 @@ QHash<QString, QString> catalogue(const QString &lang)
     return texts;
 }
 
-QString spoken(QWidget *widget, QAccessible::Text text)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
-    return iface ? iface->text(text) : QString();
-}
-
-QString describe(const QWidget *widget)
-{
-    QString path;
-    for (const QWidget *w = widget; w; w = w->parentWidget())
-        path.prepend(u'/'
-                     + (w->objectName().isEmpty() ? QString::fromUtf8(w->metaObject()->className())
-                                                  : w->objectName()));
-    return path;
-}
-
 // The Tab stops under `top` that are shown and enabled, with what a screen reader names them.
 QHash<QWidget *, QString> tabStopNames(QWidget *top)
 {
     QHash<QWidget *, QString> names;
     for (QWidget *widget : top->findChildren<QWidget *>()) {
         if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
-            names.insert(widget, spoken(widget, QAccessible::Name));
+            names.insert(widget, orvtest::spokenText(widget, QAccessible::Name));
     }
     return names;
 }
@@ -699,7 +684,7 @@ private Q_SLOTS:
         QStringList wrong;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (it->trimmed().isEmpty() || englishOnly.contains(*it))
-                wrong << describe(it.key()) + u" \""_s + *it + u'"';
+                wrong << orvtest::describeWidget(it.key()) + u" \""_s + *it + u'"';
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(u"in Italian: "_s + wrong.join(u", "_s)));
 
@@ -711,7 +696,7 @@ private Q_SLOTS:
             const bool stale = translated.contains(*it) && before.value(it.key()) == *it
                                && !english.values().contains(*it);
             if (it->trimmed().isEmpty() || stale)
-                wrong << describe(it.key()) + u" \""_s + *it + u'"';
+                wrong << orvtest::describeWidget(it.key()) + u" \""_s + *it + u'"';
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(u"in English: "_s + wrong.join(u", "_s)));
         QCOMPARE(withLists->control(u"plate"_s)->accessibleName(), u"License plate"_s);
