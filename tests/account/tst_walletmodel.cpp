@@ -18,6 +18,21 @@ using namespace orv;
 
 namespace {
 
+// Fires `opened` once released, from the event loop. (QTimer's timeout is a private signal, which
+// QCoro's signal awaiter passes on as a null reference.)
+class Gate final : public QObject {
+    Q_OBJECT
+
+public:
+    void release()
+    {
+        QTimer::singleShot(0, this, [this] { Q_EMIT opened(); });
+    }
+
+Q_SIGNALS:
+    void opened();
+};
+
 // Answers each checkout with the next scripted outcome (a summary, or an error code to throw),
 // and can hold the answers back until released.
 class ScriptedCheckout final : public WalletBackend {
@@ -26,16 +41,15 @@ public:
     std::deque<std::variant<CheckoutSummary, QString>> outcomes;
     // While set, answers wait for the gate to fire (release()).
     bool hold = false;
-    QTimer gate;
+    Gate gate;
 
-    void release() { gate.start(0); }
+    void release() { gate.release(); }
 
     QCoro::Task<CheckoutSummary> checkout(QJsonObject body) override
     {
         bodies.append(body);
         if (hold) {
-            gate.setSingleShot(true);
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &Gate::opened);
         }
         auto outcome =
             outcomes.empty() ? std::variant<CheckoutSummary, QString>(summary()) : outcomes.front();

@@ -126,7 +126,9 @@ private Q_SLOTS:
     // After a failure every call is neutral and reads nothing, so a caller may go on calling.
     void failureIsSticky()
     {
-        JsonCursor cursor(jsonText("[x, 'a', 1]"));
+        // The cursor reads the text in place: it must outlive the cursor.
+        const QByteArray text = jsonText("[x, 'a', 1]");
+        JsonCursor cursor(text);
         JsonCursor::Scope list = cursor.beginArray();
         QVERIFY(cursor.next(list));
         QCOMPARE(cursor.string(), QString());
