@@ -25,6 +25,18 @@ void visitLayout(QLayout *layout, QList<QWidget *> &stops, QSet<QWidget *> &seen
     }
 }
 
+// What `widget` holds: first what its layout shows, in layout order, then children outside any
+// layout (overlays, a scroll area's content) in the order they were made.
+void visitContents(QWidget *widget, QList<QWidget *> &stops, QSet<QWidget *> &seen)
+{
+    if (QLayout *layout = widget->layout())
+        visitLayout(layout, stops, seen);
+    for (QObject *child : widget->children()) {
+        if (auto *inner = qobject_cast<QWidget *>(child))
+            visitWidget(inner, stops, seen);
+    }
+}
+
 void visitWidget(QWidget *widget, QList<QWidget *> &stops, QSet<QWidget *> &seen)
 {
     if (seen.contains(widget) || widget->isWindow())
@@ -32,13 +44,7 @@ void visitWidget(QWidget *widget, QList<QWidget *> &stops, QSet<QWidget *> &seen
     seen.insert(widget);
     if (isTabStop(widget))
         stops.append(widget);
-    if (QLayout *layout = widget->layout())
-        visitLayout(layout, stops, seen);
-    // Children outside any layout (overlays, a scroll area's content) in the order they were made.
-    for (QObject *child : widget->children()) {
-        if (auto *inner = qobject_cast<QWidget *>(child))
-            visitWidget(inner, stops, seen);
-    }
+    visitContents(widget, stops, seen);
 }
 
 } // namespace
@@ -47,12 +53,7 @@ void orderTabByLayout(QWidget *root)
 {
     QList<QWidget *> stops;
     QSet<QWidget *> seen{root};
-    if (QLayout *layout = root->layout())
-        visitLayout(layout, stops, seen);
-    for (QObject *child : root->children()) {
-        if (auto *inner = qobject_cast<QWidget *>(child))
-            visitWidget(inner, stops, seen);
-    }
+    visitContents(root, stops, seen);
     for (qsizetype i = 1; i < stops.size(); ++i)
         QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
 }
