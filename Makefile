@@ -6,6 +6,8 @@ SHELL := /bin/bash
 export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 5G
+# Paths in the cache relative to the checkout, so a fresh clone elsewhere reuses what was built.
+export CCACHE_BASEDIR ?= $(CURDIR)
 
 .PHONY: help deps build release demo test bench fuzz clean
 

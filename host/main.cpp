@@ -9,6 +9,8 @@
 #include "host/singleinstance.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/realtimesession.h"
+#include "requests/flows/cascadeflowpage.h"
+#include "requests/flows/immopage.h"
 #include "shell/shellroot.h"
 
 #include <QtCore/QDir>
@@ -91,6 +93,18 @@ int main(int argc, char *argv[])
         co_await services.start();
         auto *shell = new orv::ShellRoot(services.context(), &window);
         shell->setSignedInHook(std::move(realtime));
+        shell->setScreenFactory(
+            orv::Screen::Tuning, [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                return new orv::CascadeFlowPage(context, orv::DraftFlow::Tuning);
+            });
+        shell->setScreenFactory(orv::Screen::Heavy,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::CascadeFlowPage(context, orv::DraftFlow::Heavy);
+                                });
+        shell->setScreenFactory(orv::Screen::Immo,
+                                [](orv::ScreenContext &context, const orv::Route &) -> QWidget * {
+                                    return new orv::ImmoPage(context);
+                                });
         window.setCentralWidget(shell);
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
         // (sign-in or the signed-in area) is up and has been painted.

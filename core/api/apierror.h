@@ -57,6 +57,8 @@ inline constexpr char16_t kChecksum[] =
     u"Verifica checksum non riuscita. Scarica di nuovo il file.";
 inline constexpr char16_t kArchiveRequired[] =
     u"Oltre 16 MiB è necessario un archivio ZIP, RAR o 7z con firma valida.";
+inline constexpr char16_t kFileUnreadable[] =
+    u"Impossibile leggere il file. Controlla che esista ancora e di poterlo aprire.";
 [[nodiscard]] QString serverError(int status);
 [[nodiscard]] QString uploadIncomplete(int status);
 } // namespace apimessages

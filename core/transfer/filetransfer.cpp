@@ -8,6 +8,7 @@
 #include "core/transfer/savebridge.h"
 #include "core/transfer/streamhasher.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -68,6 +70,16 @@ QJsonObject objectOrEmpty(const QByteArray &body)
     return document.isObject() ? document.object() : QJsonObject();
 }
 
+// Whether a stored file's record can name the file later: its `id` is a non-empty text or a
+// whole number (read as FileRef::fromJson reads it).
+bool namesAFile(const QJsonObject &record)
+{
+    const QJsonValue id = record.value("id"_L1);
+    if (id.isString())
+        return !id.toString().isEmpty();
+    return id.isDouble() && std::isfinite(id.toDouble()) && id.toDouble() == double(id.toInteger());
+}
+
 } // namespace
 
 FileRef FileRef::fromJson(const QJsonObject &json)
@@ -81,26 +93,45 @@ FileRef FileRef::fromJson(const QJsonObject &json)
 LocalFile LocalFile::fromPath(const QString &path)
 {
     const QFileInfo info(path);
-    return {info.absoluteFilePath(), info.fileName(), info.size()};
+    const QDateTime modified = info.exists() ? info.lastModified() : QDateTime();
+    return {info.absoluteFilePath(), info.fileName(), info.size(),
+            modified.isValid() ? modified.toMSecsSinceEpoch() : 0};
 }
 
 std::optional<QString> checkUploadFile(const LocalFile &file)
 {
     if (file.size > kMaxUploadBytes)
         return u"file_too_large"_s;
+    // A file that cannot be opened now would only fail later, half-way through a submission, as
+    // a network error: refuse it while the user can still see which file it is.
+    QFile content(file.path);
+    if (!QFileInfo(file.path).isFile() || !content.open(QIODevice::ReadOnly))
+        return u"file_unreadable"_s;
     if (file.size <= kMaxAnyTypeBytes)
         return std::nullopt;
 
     const QString lower = file.name.toLower();
     const qsizetype dot = lower.lastIndexOf(u'.');
     const QString extension = dot < 0 ? lower : lower.mid(dot + 1);
-    QFile content(file.path);
-    const QByteArray head = content.open(QIODevice::ReadOnly) ? content.read(8) : QByteArray();
+    char head[8];
+    const qint64 read = content.read(head, sizeof head);
+    if (read < 0)
+        return u"file_unreadable"_s;
+    const QByteArray start = QByteArray::fromRawData(head, read);
     for (const Signature &signature : archiveSignatures()) {
-        if (extension == signature.extension && head.startsWith(signature.bytes))
+        if (extension == signature.extension && start.startsWith(signature.bytes))
             return std::nullopt;
     }
     return u"archive_required"_s;
+}
+
+ApiError uploadRefusal(const QString &code)
+{
+    const char16_t *message = code == u"file_too_large"_s     ? apimessages::kFileTooLarge
+                              : code == u"archive_required"_s ? apimessages::kArchiveRequired
+                              : code == u"file_unreadable"_s  ? apimessages::kFileUnreadable
+                                                              : nullptr;
+    return {code, message ? QString::fromUtf16(message) : code, 0};
 }
 
 QString suggestedFileName(const QString &name)
@@ -193,6 +224,10 @@ QCoro::Task<QJsonObject> FileTransfer::uploadFile(LocalFile file, QString kind,
 
     const QJsonObject body = objectOrEmpty(limits.takeBody());
     if (status >= 200 && status <= 299) {
+        // Without an id the file could not be named in the request: reporting it as uploaded
+        // would send the request with a hole where the file should be.
+        if (!namesAFile(body))
+            throw DecodeError();
         if (progress)
             progress(1.0);
         co_return body;

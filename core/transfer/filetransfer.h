@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/api/abortsignal.h"
+#include "core/api/apierror.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
@@ -33,16 +34,25 @@ struct LocalFile {
     QString path;
     QString name;
     qint64 size = 0;
+    // Last modification, milliseconds since the epoch; 0 when unknown (no such file). With the
+    // name and the size it tells whether the same file was chosen twice.
+    qint64 modifiedMs = 0;
 
+    // The file's name, size and time as they are now.
     [[nodiscard]] static LocalFile fromPath(const QString &path);
 };
 
 inline constexpr qint64 kMaxUploadBytes = 134'217'728; // 128 MiB
 inline constexpr qint64 kMaxAnyTypeBytes = 16'777'216; // 16 MiB
 
-// Nothing when the file may be uploaded, otherwise "file_too_large" or "archive_required".
-// Above 16 MiB only ZIP, RAR and 7z archives pass, recognised by extension and first bytes.
+// Nothing when the file may be uploaded, otherwise "file_too_large", "file_unreadable" (not a
+// file, gone, or not readable: it could never be sent) or "archive_required". Above 16 MiB only
+// ZIP, RAR and 7z archives pass, recognised by extension and first bytes.
 [[nodiscard]] std::optional<QString> checkUploadFile(const LocalFile &file);
+
+// The refusal of a file by the upload rule as the error screens show: the code of
+// `checkUploadFile` with the client's Italian message for it.
+[[nodiscard]] ApiError uploadRefusal(const QString &code);
 
 // A name safe to offer in the save dialog: the last segment of `name` after any "/" or "\",
 // with control and invisible format characters replaced by "_", a Windows device name ("CON",
@@ -63,7 +73,9 @@ public:
     FileTransfer(ApiClient &api, SaveBridge &bridge, const PreferenceStore &prefs,
                  QObject *parent = nullptr);
 
-    // `kind` is "original" or "chat". Resolves to the stored file's record (possibly empty).
+    // `kind` is "original" or "chat". Resolves to the stored file's record, which always has an
+    // `id` (a non-empty text, or a number); a success answer without one fails with DecodeError,
+    // since nothing could name the file afterwards.
     [[nodiscard]] QCoro::Task<QJsonObject> uploadFile(LocalFile file, QString kind,
                                                       ProgressListener progress = {},
                                                       QPointer<AbortSignal> signal = {});

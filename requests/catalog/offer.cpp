@@ -35,9 +35,12 @@ Offer effectiveOffer(const OfferInputs &inputs)
             offer.available.append(operation);
         }
     }
+    // The catalogue's own ids go out, exactly as the server sent them (a draft may hold the text
+    // form of a numeric id).
     for (const OperationId &id : inputs.ticked) {
-        if (offer.find(id) && !offer.selected.contains(id))
-            offer.selected.append(id);
+        if (const Operation *operation = offer.find(id);
+            operation && !offer.selected.contains(operation->id))
+            offer.selected.append(operation->id);
     }
     std::sort(offer.selected.begin(), offer.selected.end());
 

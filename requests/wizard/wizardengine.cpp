@@ -96,8 +96,18 @@ WizardEngine::WizardEngine(WizardServices services, DraftFlow flow, QObject *par
 
 WizardEngine::~WizardEngine()
 {
-    if (m_abort)
-        m_abort->abort();
+    // A running upload stops with the screen, but only once the engine is gone: aborting now
+    // would resume the submission inside this destructor.
+    if (AbortSignal *abort = m_abort) {
+        abort->setParent(nullptr);
+        QMetaObject::invokeMethod(
+            abort,
+            [abort] {
+                abort->abort();
+                abort->deleteLater();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void WizardEngine::setSession(const Me &me, const ClientConfig &config)
@@ -131,8 +141,9 @@ void WizardEngine::update(const QJsonObject &fields)
     for (auto it = fields.begin(); it != fields.end(); ++it)
         json.insert(it.key(), it.value());
     m_draft = WizardDraft::fromJson(json);
-    save();
+    // The new price is asked first; the durable write of the draft happens while it travels.
     derive();
+    save();
 }
 
 void WizardEngine::setVehicle(const VehicleSelection &vehicle)
@@ -140,8 +151,9 @@ void WizardEngine::setVehicle(const VehicleSelection &vehicle)
     if (m_draft.vehicle == vehicle)
         return;
     m_draft.vehicle = vehicle;
-    save();
+    // The new price is asked first; the durable write of the draft happens while it travels.
     derive();
+    save();
 }
 
 void WizardEngine::setDetails(const QJsonObject &fields)
@@ -153,8 +165,9 @@ void WizardEngine::setDetails(const QJsonObject &fields)
     if (details == m_draft.details)
         return;
     m_draft.details = details;
-    save();
+    // The new price is asked first; the durable write of the draft happens while it travels.
     derive();
+    save();
 }
 
 void WizardEngine::reset()
@@ -203,8 +216,9 @@ void WizardEngine::toggleOperation(const OperationId &id)
 {
     if (!m_draft.operations.removeOne(id))
         m_draft.operations.append(id);
-    save();
+    // The new price is asked first; the durable write of the draft happens while it travels.
     derive();
+    save();
 }
 
 bool WizardEngine::catalogLoading() const

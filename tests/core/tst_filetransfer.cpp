@@ -256,14 +256,40 @@ private Q_SLOTS:
         QCOMPARE(setup->client.state.tokens().get().has_value(), status != 401);
     }
 
-    void uploadAnsweredWithoutBodyGivesAnEmptyRecord()
+    // A stored file that cannot be named is no upload: the request would go out without it.
+    void uploadAnsweredWithoutAnIdFails_data()
     {
-        addFault({{u"path"_s, u"/api/files"_s}, {u"status"_s, 201}});
+        QTest::addColumn<QJsonValue>("body");
+        QTest::addColumn<QString>("id"); // empty when the upload must fail
+        QTest::newRow("empty body") << QJsonValue() << QString();
+        QTest::newRow("no id") << QJsonValue(QJsonObject{{u"name"_s, u"e.bin"_s}}) << QString();
+        QTest::newRow("empty id") << QJsonValue(QJsonObject{{u"id"_s, u""_s}}) << QString();
+        QTest::newRow("null id") << QJsonValue(QJsonObject{{u"id"_s, QJsonValue()}}) << QString();
+        QTest::newRow("id not text")
+            << QJsonValue(QJsonObject{{u"id"_s, QJsonObject{{u"v"_s, 1}}}}) << QString();
+        QTest::newRow("id a fraction") << QJsonValue(QJsonObject{{u"id"_s, 1.5}}) << QString();
+        QTest::newRow("number id, read as FileRef reads it")
+            << QJsonValue(QJsonObject{{u"id"_s, 42}}) << u"42"_s;
+    }
+    void uploadAnsweredWithoutAnIdFails()
+    {
+        QFETCH(QJsonValue, body);
+        QFETCH(QString, id);
+        QJsonObject rule{{u"path"_s, u"/api/files"_s}, {u"status"_s, 201}};
+        if (!body.isNull())
+            rule.insert(u"body"_s, body);
+        addFault(rule);
         auto setup = signedIn();
         const auto uploaded =
             settle(setup->transfer.uploadFile(writeFile(u"e.bin"_s, "abc"), u"original"_s));
-        QVERIFY(!uploaded.failed());
-        QVERIFY(uploaded.value->isEmpty());
+        if (id.isEmpty()) {
+            QVERIFY(uploaded.failed());
+            QVERIFY(uploaded.errorAs<DecodeError>());
+        } else {
+            QVERIFY(!uploaded.failed());
+            QCOMPARE(FileRef::fromJson(*uploaded.value).id, id);
+        }
+        QCOMPARE(setup->client.signedOut, 0);
     }
 
     void cancelledUpload()

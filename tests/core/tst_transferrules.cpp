@@ -1,6 +1,7 @@
 #include "core/api/apiclient.h"
 #include "core/transfer/filetransfer.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -112,6 +113,38 @@ private Q_SLOTS:
         const LocalFile file = makeFile(name, size, head);
         QCOMPARE(file.size, size);
         QCOMPARE(checkUploadFile(file).value_or(QString()), result);
+    }
+
+    // A file that cannot be read would only fail half-way through a submission; it is refused
+    // when chosen, whatever its size, and the refusal reads like the other two.
+    void unreadableFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("small file gone") << u"gone"_s << qint64(100);
+        QTest::newRow("large file gone") << u"gone"_s << qint64(20'971'520);
+        QTest::newRow("folder") << u"folder"_s << qint64(4096);
+    }
+    void unreadableFileIsRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(qint64, size);
+        LocalFile file;
+        if (what == u"gone"_s) {
+            file = makeFile(u"gone.zip"_s, size, QByteArray::fromHex("504B0304"));
+            QVERIFY(QFile::remove(file.path));
+        } else {
+            QVERIFY(QDir(m_dir.path()).mkpath(u"folder.zip"_s));
+            file = {m_dir.filePath(u"folder.zip"_s), u"folder.zip"_s, size};
+        }
+        QCOMPARE(checkUploadFile(file).value_or(QString()), u"file_unreadable"_s);
+
+        const ApiError refusal = uploadRefusal(u"file_unreadable"_s);
+        QCOMPARE(refusal.code(), u"file_unreadable"_s);
+        QCOMPARE(
+            refusal.message(),
+            u"Impossibile leggere il file. Controlla che esista ancora e di poterlo aprire."_s);
+        QCOMPARE(uploadRefusal(u"file_too_large"_s).message(), u"Il file supera 128 MiB."_s);
     }
 
     void offeredName_data()

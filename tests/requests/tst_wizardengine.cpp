@@ -12,7 +12,7 @@
 #include "requests/wizard/wizardengine.h"
 #include "shell/feedback/feedbackprovider.h"
 #include "shell/navigation.h"
-#include "tests/requests/fakewizardbackend.h"
+#include "tests/requests/wizardworld.h"
 #include "tests/support/settle.h"
 
 #include <QtCore/QTemporaryDir>
@@ -22,123 +22,9 @@
 using namespace orv;
 using namespace Qt::StringLiterals;
 
+using namespace orvtest;
+
 namespace {
-
-struct Op {
-    QString id;
-    QString code;
-    qint64 units = 0;
-    bool active = true;
-    QString mode; // "realtime", "remote" or none
-};
-
-Catalog makeCatalog(const QList<Op> &ops, WalletKind kind = WalletKind::Credits,
-                    const QString &tier = u"base"_s, QStringList required = {})
-{
-    QJsonArray operations;
-    QJsonObject modes;
-    for (const Op &op : ops) {
-        operations.append(QJsonObject{{"id"_L1, op.id},
-                                      {"code"_L1, op.code},
-                                      {"name"_L1, u"Name "_s + op.code},
-                                      {"units"_L1, op.units},
-                                      {"active"_L1, op.active}});
-        if (!op.mode.isEmpty())
-            modes.insert(op.id, op.mode);
-    }
-    return Catalog::fromJson(
-        QJsonObject{{"walletKind"_L1, walletKindCode(kind)},
-                    {"pricingTierId"_L1, tier},
-                    {"operations"_L1, operations},
-                    {"modes"_L1, modes},
-                    {"requiredFields"_L1, QJsonArray::fromStringList(required)}});
-}
-
-Catalog ecuCatalog(const QList<Op> &ops, bool matched, QJsonObject notes = {})
-{
-    Catalog catalog = makeCatalog(ops);
-    catalog.hasEcu = true;
-    catalog.ecuMatched = matched;
-    for (auto it = notes.begin(); it != notes.end(); ++it)
-        catalog.notes.insert(OperationId::fromText(it.key()), it.value().toString());
-    return catalog;
-}
-
-const QList<Op> kGeneral{{u"10"_s, u"ST1"_s, 10, true, u"remote"_s},
-                         {u"20"_s, u"DPF"_s, 20, true, u"realtime"_s},
-                         {u"30"_s, u"immo-off"_s, 30, true, {}},
-                         {u"40"_s, u"OLD"_s, 40, false, {}}};
-
-Me makeMe(const QString &id = u"u1"_s, WalletKind kind = WalletKind::Credits, qint64 balance = 1000,
-          std::optional<qint64> overdraft = std::nullopt)
-{
-    QJsonObject raw{
-        {"id"_L1, id}, {"walletKind"_L1, walletKindCode(kind)}, {"balanceUnits"_L1, balance}};
-    if (overdraft)
-        raw.insert("overdraftUnits"_L1, *overdraft);
-    return Me::fromJson(raw);
-}
-
-// The engine's world: stores, cache, feedback and navigation, and the scripted server.
-struct World {
-    MemoryStore store;
-    PreferenceStore prefs{store, u"en"_s};
-    I18nProvider i18n{prefs, QString::fromUtf8(ORV_TEST_I18N_DIR)};
-    DraftStore drafts{store, prefs};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    QueryCache cache{clock};
-    FeedbackProvider feedback{*clock};
-    Navigation navigation{u"/tuning"_s};
-    std::shared_ptr<orvtest::FakeWizardBackend> backend =
-        std::make_shared<orvtest::FakeWizardBackend>();
-    QTemporaryDir dir;
-
-    World()
-    {
-        i18n.setLang(u"en"_s);
-        backend->catalogs.insert({}, makeCatalog(kGeneral));
-        // The ECU most tests choose: the general offer, nothing specific.
-        backend->catalogs.insert(catalogqueries::ecuFilter(u"Audi"_s, u"X"_s),
-                                 makeCatalog(kGeneral));
-    }
-
-    std::unique_ptr<WizardEngine> engine(DraftFlow flow = DraftFlow::Tuning, Me me = makeMe(),
-                                         ClientConfig config = {})
-    {
-        auto engine = std::make_unique<WizardEngine>(
-            WizardServices{cache, drafts, i18n, feedback, navigation, backend}, flow);
-        engine->setSession(me, config);
-        return engine;
-    }
-
-    LocalFile file(const QString &name, qint64 size = 100)
-    {
-        const QString path = dir.filePath(name);
-        QFile out(path);
-        if (out.open(QIODevice::WriteOnly))
-            out.write(QByteArray(size, 'x'));
-        out.close();
-        return LocalFile::fromPath(path);
-    }
-};
-
-void settle(WizardEngine &engine)
-{
-    // Reads finish on the event loop; wait until nothing is fetching.
-    QTRY_VERIFY(!engine.catalogLoading() && !engine.operationsLoading() && !engine.priceFetching());
-}
-
-void chooseVehicle(WizardEngine &engine, const QString &ecu = u"EDC17C64"_s,
-                   VehicleType type = VehicleType::Car)
-{
-    VehicleSelection vehicle;
-    vehicle.type = type;
-    vehicle.brand = u"Audi"_s;
-    vehicle.model = u"A4"_s;
-    vehicle.engine = u"2.0 TDI"_s;
-    vehicle.ecu = ecu;
-    engine.setVehicle(vehicle);
-}
 
 QStringList texts(const QList<OperationId> &ids)
 {
@@ -184,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(engine->draft().details.plate, u"AB123CD"_s);
         QCOMPARE(engine->draft().key, key);
         QVERIFY(engine->files().isEmpty());
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(texts(engine->operations()), (QStringList{u"10"_s, u"20"_s, u"30"_s}));
     }
 
@@ -291,30 +177,30 @@ private Q_SLOTS:
         world.backend->catalogs.insert(second, ecuCatalog({kGeneral[0], kGeneral[2]}, false));
 
         auto engine = world.engine();
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(codes(engine->available()), (QStringList{u"ST1"_s, u"DPF"_s, u"immo-off"_s}));
         QVERIFY(!engine->offer().ecuPriced);
 
         chooseVehicle(*engine);
-        settle(*engine);
+        settleEngine(*engine);
         QVERIFY(engine->offer().ecuPriced);
         QCOMPARE(engine->offer().notes.value(OperationId::fromText(u"20"_s)),
                  u"Bench reading required"_s);
         engine->toggleOperation(OperationId::fromText(u"20"_s));
         engine->toggleOperation(OperationId::fromText(u"10"_s));
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(engine->shownQuote()->price.units, 30);
 
         // Another ECU drops DPF from the selection and the price, but the draft keeps it...
         chooseVehicle(*engine, u"MED17"_s);
-        settle(*engine);
+        settleEngine(*engine);
         QVERIFY(!engine->offer().ecuPriced);
         QCOMPARE(texts(engine->operations()), QStringList{u"10"_s});
         QCOMPARE(engine->shownQuote()->price.units, 10);
         QCOMPARE(engine->draft().operations.size(), 2);
         // ...so it is back with the first ECU.
         chooseVehicle(*engine);
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(texts(engine->operations()), (QStringList{u"10"_s, u"20"_s}));
     }
 
@@ -323,7 +209,7 @@ private Q_SLOTS:
         World world;
         ClientConfig config;
         auto immo = world.engine(DraftFlow::Immo, makeMe(), config);
-        settle(*immo);
+        settleEngine(*immo);
         QCOMPARE(codes(immo->available()), QStringList{u"immo-off"_s});
         auto tuning = world.engine(DraftFlow::Tuning, makeMe(), config);
         QVERIFY(codes(tuning->available()).contains(u"immo-off"_s));
@@ -333,9 +219,9 @@ private Q_SLOTS:
     {
         World world;
         auto engine = world.engine();
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(world.backend->priced.size(), 1);
 
         world.backend->catalogs.insert({},
@@ -346,7 +232,7 @@ private Q_SLOTS:
         world.backend->catalogs.insert({}, makeCatalog(kGeneral, WalletKind::Eur, u"reseller"_s));
         world.cache.invalidate(catalogqueries::catalogs());
         QTRY_COMPARE(world.backend->priced.size(), 3);
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(engine->operationKind(), WalletKind::Eur);
     }
 
@@ -381,7 +267,7 @@ private Q_SLOTS:
             {}, makeCatalog(kGeneral, WalletKind::Credits, u"b"_s,
                             {u"Model"_s, u"plate"_s, u"brand"_s, u"year"_s}));
         auto immo = world.engine(DraftFlow::Immo);
-        settle(*immo);
+        settleEngine(*immo);
         world.backend->catalogs.insert(catalogqueries::ecuFilter(u"Audi"_s, u"EDC17C64"_s),
                                        ecuCatalog(kGeneral, true));
         QCOMPARE(immo->unreachable(), QStringList{u"model"_s});
@@ -391,7 +277,7 @@ private Q_SLOTS:
         immo->update({{"model"_L1, u"A4"_s}});
         QCOMPARE(immo->vehicle().value(u"model"_s), QString());
         chooseVehicle(*immo);
-        settle(*immo);
+        settleEngine(*immo);
         immo->setDetails({{"plate"_L1, u"  "_s}, {"year"_L1, u"2019"_s}});
         immo->toggleOperation(OperationId::fromText(u"30"_s));
         QVERIFY(immo->addFiles({world.file(u"a.bin"_s)}).isEmpty());
@@ -478,9 +364,9 @@ private Q_SLOTS:
         };
         auto engine =
             world.engine(DraftFlow::Tuning, makeMe(u"u1"_s, WalletKind::Credits, 100, overdraft));
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
-        settle(*engine);
+        settleEngine(*engine);
         QVERIFY(engine->shownQuote());
         QCOMPARE(engine->lowBalance(), low);
     }
@@ -492,12 +378,12 @@ private Q_SLOTS:
                                        ecuCatalog(kGeneral, true));
         auto engine = world.engine();
         chooseVehicle(*engine, u"EDC17C64"_s);
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"20"_s));
         engine->toggleOperation(OperationId::fromText(u"10"_s));
         engine->setDetails({{"plate"_L1, u"AB123CD"_s}});
         QVERIFY(engine->addFiles({world.file(u"a.bin"_s), world.file(u"b.bin"_s)}).isEmpty());
-        settle(*engine);
+        settleEngine(*engine);
         const QString key = engine->draft().key;
         QVERIFY(world.drafts.get(DraftFlow::Tuning, u"u1"_s));
         QVERIFY(engine->canSubmit());
@@ -540,10 +426,10 @@ private Q_SLOTS:
         };
         auto engine = world.engine();
         chooseVehicle(*engine, u"X"_s);
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
         QVERIFY(engine->addFiles({world.file(u"a.bin"_s)}).isEmpty());
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(engine->shownQuote()->price.units, 10);
 
         total = 12;
@@ -567,10 +453,10 @@ private Q_SLOTS:
         auto engine = world.engine();
         world.backend->priceFailure = ApiError(u"price_unavailable"_s, u"x"_s, 409);
         chooseVehicle(*engine, u"X"_s);
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
         QVERIFY(engine->addFiles({world.file(u"a.bin"_s)}).isEmpty());
-        settle(*engine);
+        settleEngine(*engine);
         QVERIFY(!engine->shownQuote());
 
         // The fresh price fails too: its error is the problem.
@@ -599,7 +485,7 @@ private Q_SLOTS:
         vehicle.model = u"Stralis"_s;
         vehicle.ecu = u"EDC7"_s;
         engine->setVehicle(vehicle);
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
         QVERIFY(
             engine
@@ -653,10 +539,10 @@ private Q_SLOTS:
         World world;
         auto engine = world.engine();
         chooseVehicle(*engine, u"X"_s);
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
         QVERIFY(engine->addFiles({world.file(u"a.bin"_s)}).isEmpty());
-        settle(*engine);
+        settleEngine(*engine);
         world.backend->jobFailure = ApiError(code, u"Rifiutato"_s, 409);
         const auto pricedBefore = world.backend->priced.size();
         QVERIFY(!orvtest::settle(engine->submit()).failed());
@@ -676,16 +562,39 @@ private Q_SLOTS:
         World world;
         auto engine = world.engine();
         chooseVehicle(*engine, u"X"_s);
-        settle(*engine);
+        settleEngine(*engine);
         engine->toggleOperation(OperationId::fromText(u"10"_s));
         QVERIFY(engine->addFiles({world.file(u"a.bin"_s)}).isEmpty());
-        settle(*engine);
+        settleEngine(*engine);
         world.backend->uploadFailure = ApiError(u"network"_s, u"x"_s, 0);
         QVERIFY(!orvtest::settle(engine->submit()).failed());
         QVERIFY(!engine->files()[0].error.isEmpty());
         QCOMPARE(engine->files()[0].progress, 0.0);
         QCOMPARE(engine->problem(), engine->files()[0].error);
         QVERIFY(world.backend->priced.size() == 1); // no fresh quote after a failed upload
+    }
+
+    void catalogueIdsGoOutAsTheServerSentThem()
+    {
+        World world;
+        // Numeric ids in the catalogue; the draft holds their text form.
+        world.backend->catalogs.insert(
+            {}, Catalog::fromJson(
+                    QJsonObject{{"walletKind"_L1, u"credits"_s},
+                                {"operations"_L1, QJsonArray{QJsonObject{{"id"_L1, 10},
+                                                                         {"code"_L1, u"ST1"_s},
+                                                                         {"units"_L1, 10},
+                                                                         {"active"_L1, true}}}}}));
+        world.backend->catalogs.insert(catalogqueries::ecuFilter(u"Audi"_s, u"X"_s),
+                                       world.backend->catalogs.value({}));
+        auto engine = world.engine();
+        chooseVehicle(*engine, u"X"_s);
+        engine->toggleOperation(OperationId::fromText(u"10"_s));
+        QVERIFY(engine->addFiles({world.file(u"a.bin"_s)}).isEmpty());
+        settleEngine(*engine);
+        QVERIFY(!orvtest::settle(engine->submit()).failed());
+        QCOMPARE(world.backend->jobBodies.value(0).value("operations"_L1).toArray(),
+                 QJsonArray{10});
     }
 
     void seedOpensWithChoicesMade()
@@ -698,7 +607,7 @@ private Q_SLOTS:
                             {"ecu"_L1, u"IAW"_s},
                             {"operations"_L1, QJsonArray()}});
         auto engine = world.engine(DraftFlow::Immo);
-        settle(*engine);
+        settleEngine(*engine);
         QCOMPARE(engine->draft().vehicle.brand, u"Fiat"_s);
         QCOMPARE(engine->draft().vehicle.ecu, u"IAW"_s);
         QVERIFY(engine->vehicleComplete());

@@ -65,11 +65,11 @@ private Q_SLOTS:
         const QJsonObject english = readJson(u"en.json"_s);
         const QJsonObject italian = readJson(u"it.json"_s);
         // The 396 texts of the tables, plus the client's own additions named here.
-        static const QStringList additions{u"top.moreEvents"_s,    u"auth.keepUnavailable"_s,
-                                           u"common.saveFailed"_s, u"auth.strength"_s,
-                                           u"auth.strength0"_s,    u"auth.strength1"_s,
-                                           u"auth.strength2"_s,    u"auth.strength3"_s,
-                                           u"auth.strength4"_s,    u"nav.current"_s};
+        static const QStringList additions{
+            u"top.moreEvents"_s, u"auth.keepUnavailable"_s, u"common.saveFailed"_s,
+            u"auth.strength"_s,  u"auth.strength0"_s,       u"auth.strength1"_s,
+            u"auth.strength2"_s, u"auth.strength3"_s,       u"auth.strength4"_s,
+            u"nav.current"_s,    u"wiz.dropFolder"_s,       u"wiz.dropRemote"_s};
         QCOMPARE(english.size(), 396 + additions.size());
         for (const QString &key : additions)
             QVERIFY2(english.contains(key), qPrintable(key));
@@ -102,7 +102,11 @@ private Q_SLOTS:
         const QJsonObject labels = readJson(u"labels.json"_s);
         QCOMPARE(labels.value("states"_L1).toObject().size(), 42);
         QCOMPARE(labels.value("events"_L1).toObject().size(), 33);
-        QCOMPARE(labels.value("errors"_L1).toObject().value("en"_L1).toObject().size(), 48);
+        // The 48 error texts of the table, plus the client's own refusal of a file it cannot
+        // read.
+        const QJsonObject errors = labels.value("errors"_L1).toObject().value("en"_L1).toObject();
+        QCOMPARE(errors.size(), 48 + 1);
+        QVERIFY(errors.contains("file_unreadable"_L1));
     }
 
     void texts_data()

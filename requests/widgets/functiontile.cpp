@@ -1,0 +1,278 @@
+#include "requests/widgets/functiontile.h"
+
+#include "shell/ui/focusring.h"
+#include "shell/ui/theme.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kBox = 18;
+constexpr int kGap = 10;
+constexpr int kMinHeight = 64;
+
+QFont nameFont()
+{
+    return theme::font(theme::kFontBody, QFont::DemiBold);
+}
+
+QFont codeFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(theme::kFontCaption);
+    return font;
+}
+
+QFont noteFont()
+{
+    return theme::font(theme::kFontCaption);
+}
+
+QFont priceFont()
+{
+    return theme::font(theme::kFontSmall, QFont::DemiBold);
+}
+
+} // namespace
+
+QStringList wrapLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int taken = 0;
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        taken = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (taken < text.size() && !lines.isEmpty()) {
+        const QFontMetrics metrics(font);
+        lines.last() = metrics.elidedText(lines.last() + text.mid(taken), Qt::ElideRight, width);
+    }
+    return lines;
+}
+
+FunctionTile::FunctionTile(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(this, &QAbstractButton::toggled, this, [this] { update(); });
+}
+
+void FunctionTile::setContent(const QString &name, const QString &code, const QString &note,
+                              const QString &price)
+{
+    if (name == m_name && code == m_code && note == m_note && price == m_price)
+        return;
+    m_name = name;
+    m_code = code;
+    m_note = note;
+    m_price = price;
+    setToolTip(name);
+    describe();
+    updateGeometry();
+    update();
+}
+
+void FunctionTile::describe()
+{
+    QStringList parts{m_name, m_code};
+    if (!m_price.isEmpty())
+        parts << m_price;
+    if (!m_note.isEmpty())
+        parts << m_note;
+    parts.removeAll(QString());
+    setAccessibleName(parts.join(u", "_s));
+}
+
+int FunctionTile::textWidth(int width) const
+{
+    int priceWidth = 0;
+    if (!m_price.isEmpty())
+        priceWidth = QFontMetrics(priceFont()).horizontalAdvance(m_price) + kGap;
+    return std::max(40, width - kPadding * 2 - kBox - kGap - priceWidth);
+}
+
+FunctionTile::Layout FunctionTile::layoutFor(int width) const
+{
+    Layout layout;
+    const int inner = textWidth(width);
+    layout.nameLines = wrapLines(m_name, nameFont(), inner, 2);
+    const int noteWidth = std::max(40, width - kPadding * 2 - kBox - kGap);
+    layout.noteLines = wrapLines(m_note, noteFont(), noteWidth, 3);
+    const QFontMetrics nameMetrics(nameFont());
+    const QFontMetrics codeMetrics(codeFont());
+    const QFontMetrics noteMetrics(noteFont());
+    int height =
+        kPadding + std::max<int>(1, int(layout.nameLines.size())) * nameMetrics.lineSpacing();
+    if (!m_code.isEmpty())
+        height += 2 + codeMetrics.lineSpacing();
+    if (!layout.noteLines.isEmpty())
+        height += 6 + int(layout.noteLines.size()) * noteMetrics.lineSpacing();
+    layout.height = std::max(kMinHeight, height + kPadding);
+    return layout;
+}
+
+QSize FunctionTile::sizeHint() const
+{
+    constexpr int kWidth = 280;
+    return {kWidth, heightForWidth(kWidth)};
+}
+
+QSize FunctionTile::minimumSizeHint() const
+{
+    return {160, kMinHeight};
+}
+
+int FunctionTile::heightForWidth(int width) const
+{
+    return layoutFor(width).height;
+}
+
+void FunctionTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool checked = isChecked();
+
+    QColor fill = theme::colour(theme::kSurface);
+    if (checked)
+        fill = theme::withAlpha(theme::kAccent, 22);
+    else if (m_hovered && isEnabled())
+        fill = theme::colour(theme::kSurfaceHover);
+    QColor border = theme::colour(m_hovered ? theme::kBorderHover : theme::kBorderStrong);
+    if (checked)
+        border = theme::withAlpha(theme::kAccent, 170);
+    QPainterPath path;
+    path.addRoundedRect(frame, theme::kRadiusLarge, theme::kRadiusLarge);
+    painter.fillPath(path, fill);
+    painter.setPen(QPen(border, 1));
+    painter.drawPath(path);
+    if (ui::showsFocusRing(this))
+        ui::paintFocusRing(painter, frame, theme::kRadiusLarge);
+
+    // The check box.
+    const QRectF box(kPadding, kPadding + 1, kBox, kBox);
+    painter.setPen(
+        QPen(checked ? theme::colour(theme::kAccent) : theme::colour(theme::kBorderHover), 1.5));
+    painter.setBrush(checked ? theme::colour(theme::kAccent) : Qt::NoBrush);
+    painter.drawRoundedRect(box, 4, 4);
+    if (checked) {
+        QPen tick(theme::colour(theme::kTextOnAccent), 2, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin);
+        painter.setPen(tick);
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath mark;
+        mark.moveTo(box.left() + 4.5, box.center().y());
+        mark.lineTo(box.left() + 7.5, box.bottom() - 5);
+        mark.lineTo(box.right() - 4, box.top() + 5);
+        painter.drawPath(mark);
+    }
+
+    const Layout layout = layoutFor(width());
+    const int left = kPadding + kBox + kGap;
+    int y = kPadding;
+    const QColor primary = theme::colour(isEnabled() ? theme::kTextPrimary : theme::kTextSubtle);
+
+    if (!m_price.isEmpty()) {
+        painter.setFont(priceFont());
+        painter.setPen(theme::colour(checked ? theme::kAccent : theme::kTextSecondary));
+        const QFontMetrics metrics(priceFont());
+        painter.drawText(QRect(width() - kPadding - metrics.horizontalAdvance(m_price), y,
+                               metrics.horizontalAdvance(m_price), metrics.lineSpacing()),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_price);
+    }
+
+    painter.setFont(nameFont());
+    painter.setPen(primary);
+    const QFontMetrics nameMetrics(nameFont());
+    for (const QString &line : layout.nameLines) {
+        painter.drawText(QRect(left, y, textWidth(width()), nameMetrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += nameMetrics.lineSpacing();
+    }
+    if (!m_code.isEmpty()) {
+        y += 2;
+        painter.setFont(codeFont());
+        painter.setPen(theme::colour(theme::kTextMuted));
+        const QFontMetrics codeMetrics(codeFont());
+        const int available = width() - left - kPadding;
+        painter.drawText(QRect(left, y, available, codeMetrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         codeMetrics.elidedText(m_code, Qt::ElideRight, available));
+        y += codeMetrics.lineSpacing();
+    }
+    if (!layout.noteLines.isEmpty()) {
+        y += 6;
+        painter.setFont(noteFont());
+        painter.setPen(theme::colour(theme::kWarning));
+        const QFontMetrics noteMetrics(noteFont());
+        for (const QString &line : layout.noteLines) {
+            painter.drawText(QRect(left, y, width() - left - kPadding, noteMetrics.lineSpacing()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += noteMetrics.lineSpacing();
+        }
+    }
+}
+
+void FunctionTile::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    // Layouts in scroll areas do not always ask for the height at the given width; holding it as
+    // the minimum keeps the name, code and note from being squeezed.
+    const int needed = heightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
+}
+
+void FunctionTile::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void FunctionTile::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void FunctionTile::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace orv
