@@ -31,7 +31,6 @@ private:
 
 void readRecord(const QByteArray &record)
 {
-    (void)handshakeFailure(record);
     const std::optional<HubMessage> message = parseHubMessage(record);
     if (!message)
         return;
@@ -75,6 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::check(buffer.isEmpty() == (last == stream.size() - 1),
                 "only the bytes after the last separator wait for more");
 
+    // The first record is where the handshake answer belongs; the rest are hub messages.
+    if (!records.isEmpty())
+        (void)handshakeFailure(records.first());
     for (const QByteArray &record : std::as_const(records))
         readRecord(record);
     return 0;

@@ -357,6 +357,12 @@ def record_texts():
     for name, text in [("italian", "1.234,5"), ("english", "1,234.5"), ("spaced", "\u00a01 000,50 "),
                        ("plain", "12.50"), ("thousands", "1.500")]:
         save("user_number", name, text)
+    # The first byte picks the field (the order of detailFieldOrder, then the power unit) and,
+    # with its top bit, UTF-8 for the rest.
+    for name, field, text in [("plate", 2, "ab 123 cd"), ("vin", 3, "wvwzzz1kz6w000001ß"),
+                              ("year", 4, "20 17a"), ("power", 5, "110,5 kW"),
+                              ("notes", 7, "Lettura \u00e0 banco\n\U0001F697" * 3)]:
+        save("typed_details", name, bytes([0x80 | field]) + text.encode())
     for name, text in [("utc", "2026-01-05T09:30:00.000Z"),
                        ("offset-seven-digits", "2026-01-05T09:30:59.9999999+02:00"),
                        ("date", "2026-12-31"), ("local", "2026-01-05T09:30:00")]:

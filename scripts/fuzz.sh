@@ -5,7 +5,8 @@
 # or ran out of memory; the input that did it and the log are named below the table.
 #
 # ORV_FUZZ_RUNS      executions per target (default 1000000)
-# ORV_FUZZ_MAX_TIME  seconds per target at most (default 240)
+# ORV_FUZZ_MAX_TIME  seconds per target at most (default 300; 16 targets, two at a time: 40 min
+#                   at the very worst, about 15 when the machine is not shared)
 # ORV_FUZZ_JOBS      targets run at once (default 2)
 # ORV_FUZZ_ONLY      a regular expression: only the targets whose name matches
 # ORV_BUILD_LOCK     lock file that serialises builds on a shared machine (default /tmp/orv-build.lock)
@@ -13,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=${ORV_FUZZ_RUNS:-1000000}
-max_time=${ORV_FUZZ_MAX_TIME:-240}
+max_time=${ORV_FUZZ_MAX_TIME:-300}
 jobs=${ORV_FUZZ_JOBS:-2}
 only=${ORV_FUZZ_ONLY:-}
 lock=${ORV_BUILD_LOCK:-/tmp/orv-build.lock}
@@ -81,7 +82,12 @@ printf '%-18s %12s %8s %8s %8s %8s\n' target executions cov ft crashes time
 while IFS=$'\t' read -r name _; do
     [ -n "$only" ] && ! [[ $name =~ $only ]] && continue
     IFS=$'\t' read -r _ executions cov ft crashes seconds <"$results/$name.result"
-    printf '%-18s %12s %8s %8s %8s %7ss\n' "$name" "$executions" "$cov" "$ft" "$crashes" "$seconds"
+    note=""
+    if [ "$crashes" -eq 0 ] && [ "$executions" -lt "$runs" ]; then
+        note="  (stopped at the time limit)"
+    fi
+    printf '%-18s %12s %8s %8s %8s %7ss%s\n' "$name" "$executions" "$cov" "$ft" "$crashes" \
+        "$seconds" "$note"
     if [ "$crashes" -ne 0 ]; then
         failed=1
     fi
