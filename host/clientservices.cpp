@@ -29,7 +29,13 @@ ClientServices::ClientServices(LocalState &state, const QString &startAddress)
         });
 }
 
-ClientServices::~ClientServices() = default;
+ClientServices::~ClientServices()
+{
+    // Whatever still waits on a question or an answer ends now, while every service it may touch
+    // on its way out is alive; left waiting, it would never end.
+    m_feedback.answer(false);
+    m_api.shutDown();
+}
 
 QCoro::Task<void> ClientServices::start()
 {

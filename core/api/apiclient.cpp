@@ -49,6 +49,18 @@ ApiClient::ApiClient(QNetworkAccessManager &network, TokenStore &tokens,
 
 ApiClient::~ApiClient() = default;
 
+void ApiClient::shutDown()
+{
+    m_shutDown = true;
+    // Aborting resumes each waiting exchange at once; a caller may answer a cancellation with
+    // a further request, which is refused above, so one pass over a copy ends them all.
+    const QList<QPointer<QNetworkReply>> replies = std::exchange(m_inFlight, {});
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (reply)
+            reply->abort();
+    }
+}
+
 ApiError ApiClient::errorFromResponse(int status, const QByteArray &body)
 {
     QJsonParseError parseError{};
@@ -191,8 +203,12 @@ QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     const QByteArray body =
         QJsonDocument(QJsonObject{{u"token"_s, refreshToken}}).toJson(QJsonDocument::Compact);
+    if (m_shutDown)
+        throw CancelledError();
     const ReplyPtr reply(m_network.post(request, body));
     const std::optional<Response> answer = co_await exchange(reply.get());
+    if (!answer && m_shutDown)
+        throw CancelledError();
     if (!answer)
         throw noAnswerError(*reply);
     const Response &response = *answer;
@@ -213,6 +229,8 @@ QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
 QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, RequestOptions options)
 {
     const QPointer<AbortSignal> signal = options.signal;
+    if (m_shutDown)
+        throw CancelledError();
     std::optional<QString> token;
     if (options.auth) {
         token = co_await getAccessToken();
@@ -237,7 +255,7 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
 
     // One round trip; throws when no response arrives.
     auto send = [&](const std::optional<QString> &bearer) -> QCoro::Task<Response> {
-        if (signal && signal->isAborted())
+        if ((signal && signal->isAborted()) || m_shutDown)
             throw CancelledError();
         QNetworkRequest request = baseRequest(url);
         request.setRawHeader("Accept", "application/json");
@@ -253,7 +271,7 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         std::optional<Response> response = co_await exchange(reply.get());
         disconnect(cancel);
         if (!response) {
-            if (signal && signal->isAborted())
+            if ((signal && signal->isAborted()) || m_shutDown)
                 throw CancelledError();
             throw noAnswerError(*reply);
         }
@@ -270,6 +288,9 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         } catch (...) {
             renewed.reset();
         }
+        // A refresh cut short by the shutdown says nothing about the tokens: keep them.
+        if (m_shutDown)
+            throw CancelledError();
         if (renewed)
             response = co_await send(renewed);
         if (!renewed || response.status == 401) {
@@ -316,7 +337,9 @@ std::optional<QJsonValue> ApiClient::decodeBody(const QByteArray &body)
 QCoro::Task<std::optional<Response>> ApiClient::exchange(QNetworkReply *reply)
 {
     ReplyLimits limits(*reply, kMaxAnswerBytes, m_deadlineClock, kDeadlineMs);
+    m_inFlight.append(reply);
     co_await reply;
+    m_inFlight.removeOne(reply);
     const int status = detail::statusOf(*reply);
     if (limits.wasCut() || status == 0)
         co_return std::nullopt;

@@ -96,6 +96,12 @@ public:
     void dropTokens();
     // Runs the signed-out handler only (no tokens were there to drop).
     void notifySignedOut();
+    // Stops for good, while everything that waits on the client is still alive: requests in
+    // flight end at once as cancelled, later ones are refused as cancelled, and nothing is
+    // retried or signed out because of it. Owners call it before they take their services
+    // down, so no caller is left waiting on an answer that can no longer come.
+    void shutDown();
+    [[nodiscard]] bool isShutDown() const { return m_shutDown; }
 
     [[nodiscard]] QNetworkAccessManager &network() { return m_network; }
     // serverBase + "/api" + path, refused (networkError) when it would be plain HTTP to a
@@ -126,6 +132,9 @@ private:
     SingleFlight<std::optional<QString>> m_refresh;
     std::unique_ptr<Clock> m_ownClock;
     Clock *m_deadlineClock = nullptr;
+    // The exchanges waiting for an answer, for shutDown().
+    QList<QPointer<QNetworkReply>> m_inFlight;
+    bool m_shutDown = false;
 };
 
 } // namespace orv

@@ -26,6 +26,19 @@ bool isRetryableFailure(const std::exception_ptr &failure)
     }
 }
 
+bool isCancellation(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancelledError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<ApiError> apiErrorOf(const std::exception_ptr &failure)
 {
     if (!failure)

@@ -34,6 +34,9 @@ using QueryFunction = std::function<QCoro::Task<QVariant>()>;
 // and a cancellation.
 [[nodiscard]] bool isRetryableFailure(const std::exception_ptr &failure);
 
+// Whether the failure is a CancelledError.
+[[nodiscard]] bool isCancellation(const std::exception_ptr &failure);
+
 // The failure as an ApiError, when it is one (a screen branching on its code or status).
 [[nodiscard]] std::optional<ApiError> apiErrorOf(const std::exception_ptr &failure);
 
@@ -45,14 +48,17 @@ struct RetryPolicy {
     // Whether a failure may be tried again; when empty, isRetryableFailure().
     std::function<bool(const std::exception_ptr &)> retryable;
 
+    // A cancelled read is never tried again, whatever `retryable` says: someone stopped it.
     [[nodiscard]] bool allows(const std::exception_ptr &failure) const
     {
+        if (isCancellation(failure))
+            return false;
         return retryable ? retryable(failure) : isRetryableFailure(failure);
     }
 
     // No retry at all.
     [[nodiscard]] static RetryPolicy none() { return {{}, {}}; }
-    // Retries after the given waits, whatever the failure.
+    // Retries after the given waits, whatever the failure (short of a cancellation).
     [[nodiscard]] static RetryPolicy always(QList<qint64> delaysMs)
     {
         return {std::move(delaysMs), [](const std::exception_ptr &) { return true; }};

@@ -376,6 +376,35 @@ private Q_SLOTS:
         QVERIFY(client.network.sent.isEmpty());
     }
 
+    // Shutting down ends what waits for an answer as a cancellation — also a refresh, which
+    // then keeps the tokens — and refuses anything asked afterwards without sending it.
+    void shutDownCancelsWhatIsInFlight()
+    {
+        addFault({{u"path"_s, u"/api/me"_s}, {u"delayMs"_s, 5000}});
+        addFault({{u"path"_s, u"/api/auth/refresh"_s}, {u"delayMs"_s, 5000}});
+        Client client(m_server);
+        client.signIn(freshTokens());
+        auto plain = client.api.apiRequest(u"/me"_s);
+        Client refreshing(m_server);
+        refreshing.signIn(freshTokens(), 30);
+        auto refresh = refreshing.api.apiRequest(u"/me"_s);
+        QTRY_COMPARE(client.network.count(u"GET /api/me"_s), 1);
+        QTRY_COMPARE(refreshing.network.count(u"POST /api/auth/refresh"_s), 1);
+
+        client.api.shutDown();
+        refreshing.api.shutDown();
+        QVERIFY(plain.isReady());
+        QVERIFY(refresh.isReady());
+        QVERIFY(settle(std::move(plain)).errorAs<CancelledError>());
+        QVERIFY(settle(std::move(refresh)).errorAs<CancelledError>());
+        QCOMPARE(refreshing.signedOut, 0);
+        QVERIFY(refreshing.state.tokens().get());
+
+        client.network.sent.clear();
+        QVERIFY(settle(client.api.apiRequest(u"/me"_s)).errorAs<CancelledError>());
+        QVERIFY(client.network.sent.isEmpty());
+    }
+
     void droppedConnectionIsANetworkError()
     {
         addFault({{u"path"_s, u"/api/client/config"_s}, {u"drop"_s, true}, {u"count"_s, 3}});

@@ -96,6 +96,9 @@ struct Rig {
             true);
     }
     [[nodiscard]] bool hasTokens() { return state.tokens().get().has_value(); }
+    ~Rig() { api.shutDown(); }
+    Rig(const Rig &) = delete;
+    Rig &operator=(const Rig &) = delete;
 
     QTemporaryDir dir;
     LocalState state;

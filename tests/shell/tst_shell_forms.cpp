@@ -120,7 +120,10 @@ private Q_SLOTS:
         QVERIFY(form.submit(failAfter(failing)));
         QVERIFY(form.isBusy());
         QVERIFY(!form.hasError());
-        QVERIFY(!form.submit(succeedAfter(Latch())));
+        // Refused while busy; its task still runs and ends when its latch opens.
+        Latch refused;
+        QVERIFY(!form.submit(succeedAfter(refused)));
+        refused.open();
         failing.open();
         QTRY_VERIFY(!form.isBusy());
         QVERIFY(form.hasError());

@@ -123,6 +123,11 @@ struct Client {
         state.tokens().start(tokens, true);
     }
 
+    // Requests still in flight end as cancelled while the fixture is whole (see shutDown).
+    ~Client() { api.shutDown(); }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
     [[nodiscard]] QString accessToken() const
     {
         const auto record = const_cast<orv::LocalState &>(state).tokens().get();

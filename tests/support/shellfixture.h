@@ -40,6 +40,16 @@ struct ShellServices {
             session.start();
     }
 
+    // As the program's services do: an open question is declined and requests in flight end
+    // as cancelled while every service is still alive.
+    ~ShellServices()
+    {
+        feedback.answer(false);
+        client.api.shutDown();
+    }
+    ShellServices(const ShellServices &) = delete;
+    ShellServices &operator=(const ShellServices &) = delete;
+
     [[nodiscard]] orv::ShellContext context()
     {
         return orv::ShellContext{client.state, client.state.prefs(), client.api, *clock,  cache,

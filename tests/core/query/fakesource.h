@@ -24,6 +24,15 @@ public:
     {
     }
 
+    // Calls still waiting end as cancelled, so the reads awaiting them finish.
+    ~FakeSource()
+    {
+        while (!m_pending.empty())
+            fail(std::make_exception_ptr(orv::CancelledError()));
+    }
+    FakeSource(const FakeSource &) = delete;
+    FakeSource &operator=(const FakeSource &) = delete;
+
     // Every later call returns what `reply` returns, or fails with what it throws.
     void answerAtOnce(std::function<QVariant()> reply) { m_reply = std::move(reply); }
     // Every later call waits for answer() or fail().

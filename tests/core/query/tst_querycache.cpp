@@ -75,6 +75,8 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << kCancelled << false << single;
         QTest::newRow("once whatever: not found") << 404 << true << QList<qint64>{0, 1000};
         QTest::newRow("once whatever: server error") << 503 << true << QList<qint64>{0, 1000};
+        // Whoever cancelled a read stopped it; trying again would undo that.
+        QTest::newRow("once whatever: cancelled") << kCancelled << true << single;
     }
     void retries()
     {
