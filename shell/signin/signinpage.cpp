@@ -69,6 +69,11 @@ SignInPage::SignInPage(ShellContext &context, QWidget *parent)
 
     // A remembered address leaves only the password to type.
     setInitialFocus(m_email->text().isEmpty() ? static_cast<QWidget *>(m_email) : m_password);
+    // The first use of the form asks the credential store at once, so the keep box shows what
+    // it can do before anyone relies on it.
+    connect(m_email, &QLineEdit::textEdited, this, &SignInPage::askVault);
+    connect(m_password, &QLineEdit::textEdited, this, &SignInPage::askVault);
+    connect(m_keep, &QAbstractButton::pressed, this, &SignInPage::askVault);
     connect(&context.state.tokens(), &TokenStore::vaultLost, this, &SignInPage::followVault);
     followVault();
     retranslate();
@@ -86,16 +91,26 @@ void SignInPage::followVault()
 void SignInPage::paintEvent(QPaintEvent *event)
 {
     AccountPage::paintEvent(event);
+    if (m_vaultAsked || m_vaultTimer)
+        return;
+    // Not on the way to the first frame: the credential store's first answer can take a while
+    // (the desktop may start its keyring for it, and its libraries load with it), and the keep
+    // box can follow it a moment later.
+    m_vaultTimer = context().clock.start(kVaultAskDelayMs, [this] { askVault(); });
+}
+
+void SignInPage::askVault()
+{
     if (m_vaultAsked)
         return;
     m_vaultAsked = true;
-    // Only once the form is on screen: the credential store's first answer can take a while
-    // (the desktop may start its keyring for it), and the keep box can follow it a moment later.
-    QTimer::singleShot(0, this, [this] { runDetached(context().state.tokens().askVault()); });
+    m_vaultTimer.reset();
+    runDetached(context().state.tokens().askVault());
 }
 
 void SignInPage::send()
 {
+    askVault();
     const bool emailOk = checkInput(m_emailField, m_email, Check::Email);
     const bool passwordOk = checkInput(m_passwordField, m_password, Check::Password);
     if (!emailOk || !passwordOk) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/time/clock.h"
 #include "shell/signin/accountpage.h"
+
+#include <memory>
 
 class QLineEdit;
 
@@ -18,14 +21,18 @@ class Field;
 // The sign-in screen (/signin): e-mail (from the `savedEmail` preference), password with the
 // "Forgot password?" link (it carries the e-mail typed so far to /recover), the keep-signed-in
 // box (from `keepSignedIn`; cleared and disabled, with a notice under it, while no credential
-// store can keep tokens; the store is asked once the screen has been painted, since a start
-// with nothing kept does not ask it), and sign-in through the session. An administrator account
+// store can keep tokens; a start with nothing kept does not ask the store, so the screen asks it
+// when the form is first used — a field edited, the keep box touched, Sign in pressed — or once it
+// has been on screen for kVaultAskDelayMs), and sign-in through the session. An administrator account
 // is refused with `auth.adminRefused`; without a server address nothing is sent. On success the
 // button stays busy until the shell leaves the account area.
 class SignInPage final : public AccountPage {
     Q_OBJECT
 
 public:
+    // How long the painted form waits for a first use before asking the credential store anyway.
+    static constexpr qint64 kVaultAskDelayMs = 800;
+
     explicit SignInPage(ShellContext &context, QWidget *parent = nullptr);
 
     [[nodiscard]] QLineEdit *emailEdit() const { return m_email; }
@@ -42,6 +49,7 @@ protected:
 private:
     void failed(const std::exception_ptr &failure);
     void followVault();
+    void askVault();
 
     QLineEdit *m_email;
     ui::Field *m_emailField;
@@ -51,6 +59,7 @@ private:
     ui::CheckBox *m_keep;
     ui::AlertBox *m_keepNotice;
     bool m_vaultAsked = false;
+    std::unique_ptr<ClockTimer> m_vaultTimer;
 };
 
 } // namespace orv

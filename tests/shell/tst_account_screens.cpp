@@ -1,3 +1,4 @@
+#include "core/time/manualclock.h"
 #include "shell/routes.h"
 #include "shell/signin/accountarea.h"
 #include "shell/signin/accountlayout.h"
@@ -349,30 +350,56 @@ private Q_SLOTS:
         QVERIFY(page.keepNotice()->text().startsWith(u"Questo computer"_s));
     }
 
-    // At start the program does not wait for the credential store when nothing is kept: the
-    // sign-in screen asks it once the form is on screen, and the keep box follows the answer.
-    void signInScreenAsksTheCredentialStoreOnceShown_data()
+    // At start the program does not wait for the credential store when nothing is kept, nor does
+    // the first frame of the sign-in screen: the form asks it at its first use, or once it has
+    // been on screen a moment, and the keep box follows the answer.
+    void signInScreenAsksTheCredentialStoreWhenUsed_data()
     {
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("reachable") << true;
-        QTest::newRow("missing") << false;
+        QTest::addColumn<QString>("use");
+        for (const bool reachable : {true, false}) {
+            for (const QString &use : {u"none"_s, u"email"_s, u"password"_s, u"keep"_s}) {
+                QTest::addRow("%s, %s", reachable ? "reachable" : "missing", qPrintable(use))
+                    << reachable << use;
+            }
+        }
     }
-    void signInScreenAsksTheCredentialStoreOnceShown()
+    void signInScreenAsksTheCredentialStoreWhenUsed()
     {
         QFETCH(bool, reachable);
+        QFETCH(QString, use);
         const auto vault = std::make_shared<MemoryVault::Shared>();
         vault->reachable = reachable;
-        orvtest::ShellServices services(m_server, u"en"_s, {}, false, vault, false);
+        const auto clock = std::make_shared<ManualClock>();
+        orvtest::ShellServices services(m_server, u"en"_s, clock, false, vault, false);
         ShellContext context = services.context();
         SignInPage page(context);
         QCOMPARE(vault->reads, 0);
         QVERIFY(page.keepBox()->isEnabled());
         page.resize(900, 700);
         page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.repaint();
+        QVERIFY(orvtest::waitUntilIdle());
+        QCOMPARE(vault->reads, 0);
+
+        if (use == u"email")
+            QTest::keyClick(page.emailEdit(), Qt::Key_A);
+        else if (use == u"password")
+            QTest::keyClick(page.passwordEdit(), Qt::Key_A);
+        else if (use == u"keep")
+            QTest::mouseClick(page.keepBox(), Qt::LeftButton);
+        else
+            clock->advance(SignInPage::kVaultAskDelayMs);
         QTRY_COMPARE(vault->reads, 1);
         QTRY_COMPARE(page.keepNotice()->isHidden(), reachable);
         QCOMPARE(page.keepBox()->isEnabled(), reachable);
         QCOMPARE(services.client.state.tokens().vaultUnavailable(), !reachable);
+        // Asked once for the whole visit.
+        clock->advance(SignInPage::kVaultAskDelayMs);
+        QTest::keyClick(page.emailEdit(), Qt::Key_B);
+        QVERIFY(orvtest::waitUntilIdle());
+        QCOMPARE(vault->reads, 1);
     }
 
     void missingServer_data()
