@@ -43,6 +43,33 @@ QFont priceFont()
     return theme::font(theme::kFontSmall, QFont::DemiBold);
 }
 
+std::unique_ptr<QTextLayout> shapedText(const QString &text, const QFont &font)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    return layout;
+}
+
+// The glyphs of `text` on one line, the first baseline at the font's ascent.
+QList<QGlyphRun> singleLine(const QString &text, const QFont &font)
+{
+    if (text.isEmpty())
+        return {};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+}
+
 } // namespace
 
 QStringList wrapLines(const QString &text, const QFont &font, int width, int maxLines)
@@ -84,6 +111,8 @@ FunctionTile::FunctionTile(QWidget *parent)
     connect(this, &QAbstractButton::toggled, this, [this] { update(); });
 }
 
+FunctionTile::~FunctionTile() = default;
+
 void FunctionTile::setContent(const QString &name, const QString &code, const QString &note,
                               const QString &price)
 {
@@ -93,7 +122,11 @@ void FunctionTile::setContent(const QString &name, const QString &code, const QS
     m_code = code;
     m_note = note;
     m_price = price;
-    m_layoutWidth = -1;
+    m_nameText = shapedText(name, nameFont());
+    m_noteText = shapedText(note, noteFont());
+    m_priceRuns = singleLine(price, priceFont());
+    m_priceWidth = price.isEmpty() ? 0 : QFontMetrics(priceFont()).horizontalAdvance(price);
+    m_layouts = {};
     setToolTip(ui::plainToolTip(name));
     describe();
     updateGeometry();
@@ -113,24 +146,72 @@ void FunctionTile::describe()
 
 int FunctionTile::textWidth(int width) const
 {
-    int priceWidth = 0;
-    if (!m_price.isEmpty())
-        priceWidth = QFontMetrics(priceFont()).horizontalAdvance(m_price) + kGap;
+    const int priceWidth = m_price.isEmpty() ? 0 : m_priceWidth + kGap;
     return std::max(40, width - kPadding * 2 - kBox - kGap - priceWidth);
 }
 
-FunctionTile::Layout FunctionTile::layoutFor(int width) const
+namespace {
+
+// Breaks the shaped `text` into at most `maxLines` lines of `width` pixels; the last one ends in an
+// ellipsis when text was left over. Only that last line is shaped again.
+template<typename Line>
+QList<Line> breakLines(QTextLayout *text, int width, int maxLines)
 {
-    if (width == m_layoutWidth)
-        return m_layout;
-    Layout layout;
-    const int inner = textWidth(width);
-    layout.nameLines = wrapLines(m_name, nameFont(), inner, 2);
+    QList<Line> lines;
+    if (!text || text->text().isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    text->beginLayout();
+    int taken = 0;
+    int count = 0;
+    while (count < maxLines) {
+        QTextLine line = text->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        taken = line.textStart() + line.textLength();
+        ++count;
+    }
+    text->endLayout();
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = text->lineAt(i);
+        lines.append({line.glyphRuns(), line.y()});
+    }
+    const QString &whole = text->text();
+    if (taken < whole.size() && !lines.isEmpty()) {
+        // The rest joins the last line as it stands in the text, spaces between words kept.
+        const QTextLine last = text->lineAt(int(lines.size()) - 1);
+        const QFontMetrics metrics(text->font());
+        const QString elided =
+            metrics.elidedText(whole.mid(last.textStart()).trimmed(), Qt::ElideRight, width);
+        lines.last().runs = singleLine(elided, text->font());
+        lines.last().top = 0;
+    }
+    return lines;
+}
+
+} // namespace
+
+const FunctionTile::Layout &FunctionTile::layoutFor(int width) const
+{
+    for (const Layout &known : m_layouts) {
+        if (known.width == width)
+            return known;
+    }
+    Layout &layout = m_layouts[size_t(m_nextLayout)];
+    m_nextLayout = (m_nextLayout + 1) % int(m_layouts.size());
+    layout = Layout();
+    layout.width = width;
+    layout.nameLines = breakLines<Line>(m_nameText.get(), textWidth(width), 2);
     const int noteWidth = std::max(40, width - kPadding * 2 - kBox - kGap);
-    layout.noteLines = wrapLines(m_note, noteFont(), noteWidth, 3);
+    layout.noteLines = breakLines<Line>(m_noteText.get(), noteWidth, 3);
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics codeMetrics(codeFont());
     const QFontMetrics noteMetrics(noteFont());
+    if (!m_code.isEmpty()) {
+        const int available = width - (kPadding + kBox + kGap) - kPadding;
+        layout.code =
+            singleLine(codeMetrics.elidedText(m_code, Qt::ElideRight, available), codeFont());
+    }
     int height =
         kPadding + std::max<int>(1, int(layout.nameLines.size())) * nameMetrics.lineSpacing();
     if (!m_code.isEmpty())
@@ -138,8 +219,6 @@ FunctionTile::Layout FunctionTile::layoutFor(int width) const
     if (!layout.noteLines.isEmpty())
         height += 6 + int(layout.noteLines.size()) * noteMetrics.lineSpacing();
     layout.height = std::max(kMinHeight, height + kPadding);
-    m_layoutWidth = width;
-    m_layout = layout;
     return layout;
 }
 
@@ -200,47 +279,43 @@ void FunctionTile::paintEvent(QPaintEvent *)
         painter.drawPath(mark);
     }
 
-    const Layout layout = layoutFor(width());
+    const Layout &layout = layoutFor(width());
     const int left = kPadding + kBox + kGap;
     int y = kPadding;
     const QColor primary = theme::colour(isEnabled() ? theme::kTextPrimary : theme::kTextSubtle);
+    // Each line sits vertically centred in a band of the font's line spacing, its glyphs moved
+    // from where the layout put them.
+    const auto drawLine = [&painter](const QList<QGlyphRun> &runs, qreal x, qreal top,
+                                     const QFontMetrics &metrics, qreal from) {
+        const QPointF at(x, top + (metrics.lineSpacing() - metrics.height()) / 2 - from);
+        for (const QGlyphRun &run : runs)
+            painter.drawGlyphRun(at, run);
+    };
 
-    if (!m_price.isEmpty()) {
-        painter.setFont(priceFont());
+    if (!m_priceRuns.isEmpty()) {
         painter.setPen(theme::colour(checked ? theme::kAccent : theme::kTextSecondary));
-        const QFontMetrics metrics(priceFont());
-        painter.drawText(QRect(width() - kPadding - metrics.horizontalAdvance(m_price), y,
-                               metrics.horizontalAdvance(m_price), metrics.lineSpacing()),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_price);
+        drawLine(m_priceRuns, width() - kPadding - m_priceWidth, y, QFontMetrics(priceFont()), 0);
     }
 
-    painter.setFont(nameFont());
     painter.setPen(primary);
     const QFontMetrics nameMetrics(nameFont());
-    for (const QString &line : layout.nameLines) {
-        painter.drawText(QRect(left, y, textWidth(width()), nameMetrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+    for (const Line &line : layout.nameLines) {
+        drawLine(line.runs, left, y, nameMetrics, line.top);
         y += nameMetrics.lineSpacing();
     }
     if (!m_code.isEmpty()) {
         y += 2;
-        painter.setFont(codeFont());
         painter.setPen(theme::colour(theme::kTextMuted));
         const QFontMetrics codeMetrics(codeFont());
-        const int available = width() - left - kPadding;
-        painter.drawText(QRect(left, y, available, codeMetrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         codeMetrics.elidedText(m_code, Qt::ElideRight, available));
+        drawLine(layout.code, left, y, codeMetrics, 0);
         y += codeMetrics.lineSpacing();
     }
     if (!layout.noteLines.isEmpty()) {
         y += 6;
-        painter.setFont(noteFont());
         painter.setPen(theme::colour(theme::kWarning));
         const QFontMetrics noteMetrics(noteFont());
-        for (const QString &line : layout.noteLines) {
-            painter.drawText(QRect(left, y, width() - left - kPadding, noteMetrics.lineSpacing()),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        for (const Line &line : layout.noteLines) {
+            drawLine(line.runs, left, y, noteMetrics, line.top);
             y += noteMetrics.lineSpacing();
         }
     }

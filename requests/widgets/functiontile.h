@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QtGui/QGlyphRun>
 #include <QtWidgets/QAbstractButton>
+
+#include <array>
+#include <memory>
+
+class QTextLayout;
 
 namespace orv {
 
@@ -12,6 +18,7 @@ class FunctionTile final : public QAbstractButton {
     Q_OBJECT
 public:
     explicit FunctionTile(QWidget *parent = nullptr);
+    ~FunctionTile() override;
 
     void setContent(const QString &name, const QString &code, const QString &note,
                     const QString &price);
@@ -32,12 +39,19 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // One drawn line: its glyphs, and where the line's top lies in the glyphs' coordinates.
+    struct Line {
+        QList<QGlyphRun> runs;
+        qreal top = 0;
+    };
     struct Layout {
-        QStringList nameLines;
-        QStringList noteLines;
+        int width = -1;
+        QList<Line> nameLines;
+        QList<Line> noteLines;
+        QList<QGlyphRun> code;
         int height = 0;
     };
-    [[nodiscard]] Layout layoutFor(int width) const;
+    [[nodiscard]] const Layout &layoutFor(int width) const;
     [[nodiscard]] int textWidth(int width) const;
     void describe();
 
@@ -46,9 +60,15 @@ private:
     QString m_note;
     QString m_price;
     bool m_hovered = false;
-    // Layouts ask for the height at the same widths many times; shaping the texts is the cost.
-    mutable int m_layoutWidth = -1;
-    mutable Layout m_layout;
+    // Shaping the texts is what a tile costs: each text is shaped once when it is set, and breaking
+    // it into lines at a new width reuses the shapes. Paints draw the glyphs kept here.
+    std::unique_ptr<QTextLayout> m_nameText;
+    std::unique_ptr<QTextLayout> m_noteText;
+    QList<QGlyphRun> m_priceRuns;
+    int m_priceWidth = 0;
+    // Layouts ask for the height at the same two widths (the hint's and the real one) many times.
+    mutable std::array<Layout, 2> m_layouts;
+    mutable int m_nextLayout = 0;
 };
 
 // `text` broken into lines of at most `width` pixels in `font`, at most `maxLines` of them; the

@@ -5,8 +5,9 @@
 #include "shell/ui/theme.h"
 #include "shell/ui/wraplabel.h"
 
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 
@@ -21,6 +22,27 @@ constexpr qreal kLockedOpacity = 0.3;
 // The lock's note stays a short block, however wide the step.
 constexpr int kLockNoteWidth = 460;
 
+// The lock: a veil of the card's own surface over the content. Content at a given opacity over a
+// plain surface and the surface at the remaining opacity over the content give the same colours;
+// the veil costs one fill, where an opacity effect painted the whole content (every function tile,
+// also those off screen) into a pixmap first on every paint.
+class LockVeil final : public QWidget {
+public:
+    explicit LockVeil(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        QColor veil = theme::colour(theme::kSurface);
+        veil.setAlphaF(1.0 - kLockedOpacity);
+        painter.fillRect(event->rect(), veil);
+    }
+};
+
 } // namespace
 
 StepCard::StepCard(int number, QWidget *parent)
@@ -29,7 +51,7 @@ StepCard::StepCard(int number, QWidget *parent)
     , m_header(new ui::CardHeader)
     , m_content(new QWidget)
     , m_contentLayout(new QVBoxLayout(m_content))
-    , m_lock(new QWidget)
+    , m_lock(new LockVeil)
     , m_lockText(new ui::WrapLabel)
 {
     setObjectName(u"step-card"_s);
@@ -123,13 +145,9 @@ void StepCard::setLocked(bool locked, const QString &text)
     // Disabled, the content takes no clicks or keys and gives up the focus it had.
     m_content->setEnabled(!locked);
     if (locked) {
-        auto *dim = new QGraphicsOpacityEffect(m_content);
-        dim->setOpacity(kLockedOpacity);
-        m_content->setGraphicsEffect(dim);
         m_lock->show();
         m_lock->raise();
     } else {
-        m_content->setGraphicsEffect(nullptr);
         m_lock->hide();
     }
 }

@@ -50,11 +50,6 @@ ListField::ListField(I18nProvider &i18n, QWidget *parent)
     , m_text(plainLabel(this, u"listFieldText"_s))
     , m_chevron(plainLabel(this, u"listFieldChevron"_s))
     , m_clear(new IconButton(u"close"_s, u"Remove"_s, this))
-    , m_popup(new QFrame(this, Qt::Popup))
-    , m_search(new QLineEdit(m_popup))
-    , m_count(plainLabel(m_popup, u"listFieldCount"_s))
-    , m_list(new QListView(m_popup))
-    , m_empty(plainLabel(m_popup, u"listFieldEmpty"_s))
     , m_rows(new ListFieldRows(this))
 {
     setObjectName(u"listField"_s);
@@ -90,12 +85,38 @@ ListField::ListField(I18nProvider &i18n, QWidget *parent)
     row->addWidget(m_clear);
     row->addWidget(m_chevron);
 
-    buildPopup();
+    // The catalogue's texts, following the language, until the owner sets texts of its own.
+    m_texts->bind(this, u"placeholder"_s, [this] {
+        m_placeholder = m_texts->i18n().t(u"common.select"_s);
+        refreshClosed();
+    });
+    m_texts->bind(this, u"emptyText"_s, [this] {
+        m_emptyText = m_texts->i18n().t(u"common.noResults"_s);
+        if (m_empty)
+            m_empty->setText(m_emptyText);
+    });
+    m_texts->bind(this, u"searchPlaceholder"_s, [this] {
+        m_searchPlaceholder = m_texts->i18n().t(u"common.searchList"_s);
+        if (m_search) {
+            m_search->setPlaceholderText(m_searchPlaceholder);
+            m_search->setAccessibleName(m_searchPlaceholder);
+        }
+    });
+    m_texts->bind(this, u"clearLabel"_s,
+                  [this] { m_clear->setLabel(m_texts->i18n().t(u"common.remove"_s)); });
     refreshClosed();
 }
 
-void ListField::buildPopup()
+void ListField::ensurePopup()
 {
+    if (m_popup)
+        return;
+    m_popup = new QFrame(this, Qt::Popup);
+    m_search = new QLineEdit(m_popup);
+    m_count = plainLabel(m_popup, u"listFieldCount"_s);
+    m_list = new QListView(m_popup);
+    m_empty = plainLabel(m_popup, u"listFieldEmpty"_s);
+
     m_popup->setObjectName(u"listFieldPopup"_s);
     // A plain frame draws in the window-text colour, which is the border colour here; the
     // texts inside set their own colours.
@@ -113,6 +134,8 @@ void ListField::buildPopup()
 
     m_search->setObjectName(u"listFieldSearch"_s);
     m_search->setClearButtonEnabled(false);
+    m_search->setPlaceholderText(m_searchPlaceholder);
+    m_search->setAccessibleName(m_searchPlaceholder);
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textEdited, this, &ListField::search);
 
@@ -138,6 +161,7 @@ void ListField::buildPopup()
 
     theme::applyTextStyle(m_empty, theme::TextStyle::Muted);
     m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setText(m_emptyText);
     m_empty->setMinimumHeight(kRowHeight * 2);
     m_empty->hide();
 
@@ -152,23 +176,6 @@ void ListField::buildPopup()
     column->addLayout(searchRow);
     column->addWidget(m_list, 1);
     column->addWidget(m_empty);
-
-    // The catalogue's texts, following the language, until the owner sets texts of its own.
-    m_texts->bind(this, u"placeholder"_s, [this] {
-        m_placeholder = m_texts->i18n().t(u"common.select"_s);
-        refreshClosed();
-    });
-    m_texts->bind(this, u"emptyText"_s, [this] {
-        m_emptyText = m_texts->i18n().t(u"common.noResults"_s);
-        m_empty->setText(m_emptyText);
-    });
-    m_texts->bind(this, u"searchPlaceholder"_s, [this] {
-        const QString text = m_texts->i18n().t(u"common.searchList"_s);
-        m_search->setPlaceholderText(text);
-        m_search->setAccessibleName(text);
-    });
-    m_texts->bind(this, u"clearLabel"_s,
-                  [this] { m_clear->setLabel(m_texts->i18n().t(u"common.remove"_s)); });
 }
 
 void ListField::setOptions(const QList<ListOption> &options)
@@ -213,14 +220,18 @@ void ListField::setEmptyText(const QString &text)
 {
     m_texts->unbind(this, u"emptyText"_s);
     m_emptyText = text;
-    m_empty->setText(text);
+    if (m_empty)
+        m_empty->setText(text);
 }
 
 void ListField::setSearchPlaceholder(const QString &text)
 {
     m_texts->unbind(this, u"searchPlaceholder"_s);
-    m_search->setPlaceholderText(text);
-    m_search->setAccessibleName(text);
+    m_searchPlaceholder = text;
+    if (m_search) {
+        m_search->setPlaceholderText(text);
+        m_search->setAccessibleName(text);
+    }
 }
 
 void ListField::setClearLabel(const QString &text)
@@ -245,13 +256,14 @@ void ListField::setAutoOpen(bool autoOpen)
 
 bool ListField::isOpen() const
 {
-    return m_popup->isVisible();
+    return m_popup && m_popup->isVisible();
 }
 
 void ListField::open(const QString &text, bool byTyping)
 {
     if (!isEnabled() || isOpen())
         return;
+    ensurePopup();
     m_search->setText(text);
     search(text);
     if (!byTyping && text.isEmpty())
@@ -276,6 +288,8 @@ QString ListField::shownText() const
 
 int ListField::highlightedRow() const
 {
+    if (!m_list)
+        return -1;
     const QModelIndex current = m_list->currentIndex();
     return current.isValid() ? current.row() : -1;
 }

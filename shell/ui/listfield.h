@@ -29,7 +29,8 @@ class LiveTexts;
 // All texts, the option labels and hints included, are shown as plain text. The field never
 // changes its value by itself: a choice emits valueChanged and the clear control ("Remove")
 // emits cleared; the owner decides and calls setValue. Main thread only; the popup is a child
-// window owned by the field.
+// window owned by the field, built when the list first opens (a screen holds many fields and
+// opens few of them).
 //
 // Keys on the closed field: Down, Enter and Space open the list; a printable character opens it
 // searching for that character. While open: Up/Down move the highlight by one row, Page Up/Page
@@ -95,7 +96,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildPopup();
+    // Builds the popup the first time it is needed.
+    void ensurePopup();
     void refreshClosed();
     void search(const QString &text);
     void moveHighlight(int by);
@@ -111,6 +113,7 @@ private:
     QString m_value;
     QString m_placeholder;
     QString m_emptyText;
+    QString m_searchPlaceholder;
     bool m_clearable = true;
     bool m_autoOpen = false;
     qsizetype m_matchCount = 0;
@@ -120,11 +123,12 @@ private:
     QLabel *m_chevron;
     IconButton *m_clear;
 
-    QFrame *m_popup;
-    QLineEdit *m_search;
-    QLabel *m_count;
-    QListView *m_list;
-    QLabel *m_empty;
+    // Null until the list first opens.
+    QFrame *m_popup = nullptr;
+    QLineEdit *m_search = nullptr;
+    QLabel *m_count = nullptr;
+    QListView *m_list = nullptr;
+    QLabel *m_empty = nullptr;
     ListFieldRows *m_rows;
 };
 

@@ -8,6 +8,7 @@
 #include "shell/ui/listfield.h"
 #include "shell/ui/progressbar.h"
 #include "shell/ui/segmentedcontrol.h"
+#include "shell/ui/theme.h"
 #include "tests/requests/widgetfixture.h"
 #include "tests/shell/uitest.h"
 #include "tests/support/keyboardwalk.h"
@@ -642,6 +643,40 @@ private Q_SLOTS:
         QVERIFY(!card.lockLabel()->isVisible());
         QTest::keyClicks(edit, u"x"_s);
         QCOMPARE(edit->text(), u"x"_s);
+    }
+
+    // Locked, the content shows through at a third of its strength over the card's surface, and
+    // in full once unlocked.
+    void lockedStepDimsItsContent()
+    {
+        WidgetServices services(u"en"_s);
+        StepCard card(2);
+        auto *block = new QWidget;
+        block->setAutoFillBackground(true);
+        QPalette palette = block->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        block->setPalette(palette);
+        block->setFixedHeight(200);
+        card.contentLayout()->addWidget(block);
+        card.resize(500, 320);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        // Near the block's corner, away from the lock's note in the middle.
+        const QPoint probe = block->mapTo(&card, QPoint(4, 4));
+        const auto shown = [&card, probe] { return card.grab().toImage().pixelColor(probe); };
+        QCOMPARE(shown(), QColor(Qt::white));
+
+        card.setLocked(true, u"Complete the vehicle selection to see the functions."_s);
+        const QColor surface = theme::colour(theme::kSurface);
+        const auto blend = [](int content, int under) { return 0.3 * content + 0.7 * under; };
+        const QColor dimmed = shown();
+        QVERIFY2(qAbs(dimmed.red() - blend(255, surface.red())) <= 2, qPrintable(dimmed.name()));
+        QVERIFY2(qAbs(dimmed.green() - blend(255, surface.green())) <= 2,
+                 qPrintable(dimmed.name()));
+        QVERIFY2(qAbs(dimmed.blue() - blend(255, surface.blue())) <= 2, qPrintable(dimmed.name()));
+
+        card.setLocked(false);
+        QCOMPARE(shown(), QColor(Qt::white));
     }
 
     // Every control of both steps, in both of their shapes, has a name in the language of the

@@ -198,17 +198,34 @@ private Q_SLOTS:
     {
         Texts c;
         ui::ListField field(c.i18n);
+        field.setOptions(plainOptions({u"Audi"_s, u"Fiat"_s}));
+        QCOMPARE(field.shownText(), u"Select…"_s);
+        // The list is built when it first opens: a language chosen before that reaches it too.
+        c.i18n.setLang(u"it"_s);
+        QVERIFY(field.shownText() != u"Select…"_s);
+        field.open();
         auto *search = field.findChild<QLineEdit *>(u"listFieldSearch"_s);
         QVERIFY(search);
-        QCOMPARE(search->placeholderText(), u"Search the list…"_s);
-        QCOMPARE(field.shownText(), u"Select…"_s);
-        c.i18n.setLang(u"it"_s);
         QCOMPARE(search->placeholderText(), c.i18n.t(u"common.searchList"_s));
         QCOMPARE(search->accessibleName(), search->placeholderText());
-        field.setPlaceholder(u"Marca"_s);
+        field.close();
         c.i18n.setLang(u"en"_s);
-        QCOMPARE(field.shownText(), u"Marca"_s);
         QCOMPARE(search->placeholderText(), u"Search the list…"_s);
+        QCOMPARE(search->accessibleName(), search->placeholderText());
+        field.setPlaceholder(u"Marca"_s);
+        c.i18n.setLang(u"it"_s);
+        QCOMPARE(field.shownText(), u"Marca"_s);
+        QCOMPARE(search->placeholderText(), c.i18n.t(u"common.searchList"_s));
+        // Texts the owner sets before the list is built are the ones it shows.
+        ui::ListField own(c.i18n);
+        own.setOptions(plainOptions({u"Audi"_s, u"Fiat"_s}));
+        own.setSearchPlaceholder(u"Cerca marca"_s);
+        own.setEmptyText(u"Nessuna marca"_s);
+        own.open(u"zz"_s);
+        QCOMPARE(own.findChild<QLineEdit *>(u"listFieldSearch"_s)->placeholderText(),
+                 u"Cerca marca"_s);
+        QCOMPARE(own.findChild<QLabel *>(u"listFieldEmpty"_s)->text(), u"Nessuna marca"_s);
+        own.close();
     }
 };
 
