@@ -72,7 +72,8 @@ bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
         }
         offered.erase(found);
     }
-    rows.reserve(rows.size() + offered.size());
+    // No reserve here: QList::reserve copies every row into an exact-size block, once per page,
+    // while appending grows the block geometrically and moves the rows (they are relocatable).
     for (qsizetype i = 0; i < page.size() && !offered.isEmpty(); ++i) {
         const auto found = offered.find(page[i].id);
         if (found != offered.end() && *found == i) {
