@@ -92,10 +92,14 @@ void sortRows(QList<JobSummary> &rows, qsizetype sorted)
         return a.id > b.id;
     };
     sorted = std::clamp<qsizetype>(sorted, 0, rows.size());
-    // The server sends each page in this order already, so the sort of the new rows is cheap and
-    // the merge with the rows before is one pass.
-    std::sort(rows.begin() + sorted, rows.end(), before);
-    std::inplace_merge(rows.begin(), rows.begin() + sorted, rows.end(), before);
+    // The server sends each page in this order already, and an older page's jobs come after
+    // those before: then there is nothing to sort and nothing to merge. (The merge moves every
+    // row through a buffer as large as the list, even when nothing changes place.)
+    const auto first = rows.begin() + sorted;
+    if (!std::is_sorted(first, rows.end(), before))
+        std::sort(first, rows.end(), before);
+    if (sorted > 0 && first != rows.end() && before(*first, *(first - 1)))
+        std::inplace_merge(rows.begin(), first, rows.end(), before);
 }
 
 QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)

@@ -9,16 +9,21 @@ namespace orv::jobs {
 
 namespace {
 
-QString textOf(const QJsonValue &value)
+// Members are read in place: QJsonObject::value makes a QJsonValue for every member asked (a
+// reference on the whole page taken and dropped), which for thousands of rows is a good part of
+// reading them.
+QString textAt(const QJsonObject &object, QLatin1StringView name)
 {
-    return value.isString() ? value.toString() : QString();
+    const auto found = object.constFind(name);
+    return found != object.constEnd() ? found->toString() : QString();
 }
 
-qint64 versionOf(const QJsonValue &value)
+qint64 versionAt(const QJsonObject &object, QLatin1StringView name)
 {
-    if (!value.isDouble())
+    const auto found = object.constFind(name);
+    if (found == object.constEnd() || !found->isDouble())
         return 0;
-    const double number = value.toDouble();
+    const double number = found->toDouble();
     // Beyond 2^53 a double no longer holds whole numbers exactly; such a version is noise.
     constexpr double kLimit = 9007199254740992.0;
     if (number != number || number < -kLimit || number > kLimit)
@@ -56,12 +61,13 @@ std::optional<JobSummary> JobSummary::fromJson(const QJsonValue &value)
     summary.id = idText(object.value(u"id"_s));
     if (summary.id.isEmpty())
         return std::nullopt;
-    summary.version = versionOf(object.value(u"version"_s));
-    summary.reference = textOf(object.value(u"reference"_s));
-    summary.label = textOf(object.value(u"label"_s));
-    summary.vehicle = JobVehicle::fromJson(object.value(u"vehicle"_s));
-    summary.createdAt = textOf(object.value(u"createdAt"_s));
-    summary.lastActivity = textOf(object.value(u"lastActivity"_s));
+    summary.version = versionAt(object, "version"_L1);
+    summary.reference = textAt(object, "reference"_L1);
+    summary.label = textAt(object, "label"_L1);
+    if (const auto vehicle = object.constFind("vehicle"_L1); vehicle != object.constEnd())
+        summary.vehicle = JobVehicle::fromJson(vehicle->toObject());
+    summary.createdAt = textAt(object, "createdAt"_L1);
+    summary.lastActivity = textAt(object, "lastActivity"_L1);
     summary.unread = isTruthy(object.value(u"unread"_s));
     return summary;
 }
