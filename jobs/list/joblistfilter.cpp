@@ -49,7 +49,7 @@ bool JobListFilter::sameServerPart(const JobListFilter &other) const
     return plate == other.plate && from == other.from && to == other.to;
 }
 
-bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
+bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page, QSet<QString> *ids)
 {
     bool replaced = false;
     // The copy of each job the page offers: the first, unless a later one is newer.
@@ -62,7 +62,15 @@ bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
         else if (page[i].version > page[*found].version)
             *found = i;
     }
-    for (qsizetype r = 0; r < rows.size() && !offered.isEmpty(); ++r) {
+    // Only a page offering a job already held needs the rows walked; with the ids of the rows
+    // at hand, pages of new jobs (every Show older jobs) skip it.
+    bool walk = true;
+    if (ids) {
+        walk = false;
+        for (auto it = offered.cbegin(); it != offered.cend() && !walk; ++it)
+            walk = ids->contains(it.key());
+    }
+    for (qsizetype r = 0; walk && r < rows.size() && !offered.isEmpty(); ++r) {
         const auto found = offered.find(rows.at(r).id);
         if (found == offered.end())
             continue;
@@ -78,6 +86,8 @@ bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
         const auto found = offered.find(page[i].id);
         if (found != offered.end() && *found == i) {
             rows.append(page[i]);
+            if (ids)
+                ids->insert(page[i].id);
             offered.erase(found);
         }
     }
@@ -102,11 +112,14 @@ void sortRows(QList<JobSummary> &rows, qsizetype sorted)
         std::inplace_merge(rows.begin(), first, rows.end(), before);
 }
 
-QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)
+QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages, QSet<QString> *ids)
 {
+    QSet<QString> own;
+    QSet<QString> &held = ids ? *ids : own;
+    held.clear();
     QList<JobSummary> rows;
     for (const QList<JobSummary> &page : pages)
-        mergePage(rows, page);
+        mergePage(rows, page, &held);
     sortRows(rows);
     return rows;
 }

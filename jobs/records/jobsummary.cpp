@@ -2,6 +2,7 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,34 @@ qint64 versionAt(const QJsonObject &object, QLatin1StringView name)
         return 0;
     return qint64(number);
 }
+
+// The texts many jobs of a page have in common (the label, the make, model and engine, the ECU,
+// the tool…) kept once: a page of thousands of jobs then holds a few dozen copies of each instead
+// of one per job.
+class SharedTexts {
+public:
+    void share(QString &text)
+    {
+        if (text.isEmpty())
+            return;
+        if (const auto found = m_seen.constFind(text); found != m_seen.cend())
+            text = *found;
+        else
+            m_seen.insert(text);
+    }
+
+    void share(JobSummary &summary)
+    {
+        JobVehicle &vehicle = summary.vehicle;
+        for (QString *text : {&summary.label, &vehicle.category, &vehicle.brand, &vehicle.model,
+                              &vehicle.engine, &vehicle.ecu, &vehicle.year, &vehicle.displacement,
+                              &vehicle.power, &vehicle.powerUnit, &vehicle.tool, &vehicle.method})
+            share(*text);
+    }
+
+private:
+    QSet<QString> m_seen;
+};
 
 } // namespace
 
@@ -79,9 +108,12 @@ QList<JobSummary> JobSummary::listFromJson(const QJsonValue &page)
         return rows;
     const QJsonArray array = page.toArray();
     rows.reserve(array.size());
+    SharedTexts shared;
     for (const QJsonValue &entry : array) {
-        if (std::optional<JobSummary> summary = fromJson(entry))
+        if (std::optional<JobSummary> summary = fromJson(entry)) {
+            shared.share(*summary);
             rows.append(std::move(*summary));
+        }
     }
     return rows;
 }
