@@ -49,7 +49,7 @@ bool JobListFilter::sameServerPart(const JobListFilter &other) const
     return plate == other.plate && from == other.from && to == other.to;
 }
 
-bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
+bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page, QSet<QString> *ids)
 {
     bool replaced = false;
     // The copy of each job the page offers: the first, unless a later one is newer.
@@ -62,7 +62,15 @@ bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
         else if (page[i].version > page[*found].version)
             *found = i;
     }
-    for (qsizetype r = 0; r < rows.size() && !offered.isEmpty(); ++r) {
+    // Only a page offering a job already held needs the rows walked; with the ids of the rows
+    // at hand, pages of new jobs (every Show older jobs) skip it.
+    bool walk = true;
+    if (ids) {
+        walk = false;
+        for (auto it = offered.cbegin(); it != offered.cend() && !walk; ++it)
+            walk = ids->contains(it.key());
+    }
+    for (qsizetype r = 0; walk && r < rows.size() && !offered.isEmpty(); ++r) {
         const auto found = offered.find(rows.at(r).id);
         if (found == offered.end())
             continue;
@@ -72,11 +80,14 @@ bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page)
         }
         offered.erase(found);
     }
-    rows.reserve(rows.size() + offered.size());
+    // No reserve here: QList::reserve copies every row into an exact-size block, once per page,
+    // while appending grows the block geometrically and moves the rows (they are relocatable).
     for (qsizetype i = 0; i < page.size() && !offered.isEmpty(); ++i) {
         const auto found = offered.find(page[i].id);
         if (found != offered.end() && *found == i) {
             rows.append(page[i]);
+            if (ids)
+                ids->insert(page[i].id);
             offered.erase(found);
         }
     }
@@ -91,17 +102,24 @@ void sortRows(QList<JobSummary> &rows, qsizetype sorted)
         return a.id > b.id;
     };
     sorted = std::clamp<qsizetype>(sorted, 0, rows.size());
-    // The server sends each page in this order already, so the sort of the new rows is cheap and
-    // the merge with the rows before is one pass.
-    std::sort(rows.begin() + sorted, rows.end(), before);
-    std::inplace_merge(rows.begin(), rows.begin() + sorted, rows.end(), before);
+    // The server sends each page in this order already, and an older page's jobs come after
+    // those before: then there is nothing to sort and nothing to merge. (The merge moves every
+    // row through a buffer as large as the list, even when nothing changes place.)
+    const auto first = rows.begin() + sorted;
+    if (!std::is_sorted(first, rows.end(), before))
+        std::sort(first, rows.end(), before);
+    if (sorted > 0 && first != rows.end() && before(*first, *(first - 1)))
+        std::inplace_merge(rows.begin(), first, rows.end(), before);
 }
 
-QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages)
+QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages, QSet<QString> *ids)
 {
+    QSet<QString> own;
+    QSet<QString> &held = ids ? *ids : own;
+    held.clear();
     QList<JobSummary> rows;
     for (const QList<JobSummary> &page : pages)
-        mergePage(rows, page);
+        mergePage(rows, page, &held);
     sortRows(rows);
     return rows;
 }

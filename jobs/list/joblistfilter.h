@@ -43,13 +43,17 @@ struct JobListPages {
 // The rows of all pages, once each and in display order: of two copies of one job the one with
 // the larger `version` (the first met on equal versions), newest `lastActivity` first (compared
 // as text, which is chronological for the server's timestamps), then the larger id as text.
-[[nodiscard]] QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages);
+// `ids`, when given, receives the ids of the rows (as mergePage keeps them).
+[[nodiscard]] QList<JobSummary> mergePages(const QList<QList<JobSummary>> &pages,
+                                           QSet<QString> *ids = nullptr);
 // The steps of mergePages, for adding one more page to rows merged before: the page's jobs join
 // `rows` (replacing a copy only with a larger version; new ones at the end, in the page's order),
 // unordered — true when a row already there was replaced; then the display order. Rows whose
 // first `sorted` are in display order and were not replaced need only the rest sorted and merged
-// in.
-bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page);
+// in. `ids`, when given, holds the ids of `rows` and is kept so: a page none of whose jobs is
+// held then joins without a walk over every row held.
+bool mergePage(QList<JobSummary> &rows, const QList<JobSummary> &page,
+               QSet<QString> *ids = nullptr);
 void sortRows(QList<JobSummary> &rows, qsizetype sorted = 0);
 
 // Whether a row passes the client-side part of the filter. A row is unread when its flag says so

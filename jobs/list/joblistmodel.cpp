@@ -140,10 +140,10 @@ void JobListModel::onPages()
         const qsizetype sorted = m_merged.size();
         bool replaced = false;
         for (qsizetype i = m_mergedPages; i < pages.pages.size(); ++i)
-            replaced = mergePage(m_merged, pages.pages.at(i)) || replaced;
+            replaced = mergePage(m_merged, pages.pages.at(i), &m_mergedIds) || replaced;
         sortRows(m_merged, replaced ? 0 : sorted);
     } else {
-        m_merged = mergePages(pages.pages);
+        m_merged = mergePages(pages.pages, &m_mergedIds);
     }
     m_mergedSource = pages.pages;
     m_mergedFrom = identity;

@@ -157,6 +157,8 @@ private:
     const void *m_mergedFrom = nullptr;
     QList<QList<JobSummary>> m_mergedSource;
     qsizetype m_mergedPages = -1;
+    // The ids of m_merged, so that a page of new jobs joins without a walk over all rows.
+    QSet<QString> m_mergedIds;
     QList<JobSummary> m_shown;
     // The rows of the list kit made for the jobs shown, by job id.
     [[nodiscard]] ui::ListRow makeRow(const JobSummary &job, const QSet<QString> &unread,

@@ -23,9 +23,19 @@ std::optional<qint64> integerOf(const QJsonValue &value)
     return static_cast<qint64>(number);
 }
 
+// Members are read in place (constFind): QJsonObject::value makes a QJsonValue, a reference on
+// the whole record taken and dropped, for every member asked, and a record carries a thousand
+// messages.
 QString textOf(const QJsonObject &json, QLatin1StringView name)
 {
-    return json.value(name).toString();
+    const auto found = json.constFind(name);
+    return found != json.constEnd() ? found->toString() : QString();
+}
+
+bool flagOf(const QJsonObject &json, QLatin1StringView name)
+{
+    const auto found = json.constFind(name);
+    return found != json.constEnd() && found->toBool();
 }
 
 QList<JobFile> filesOf(const QJsonValue &value)
@@ -84,13 +94,13 @@ JobMessage JobMessage::fromJson(const QJsonObject &json)
 {
     JobMessage message;
     message.id = idText(json.value("id"_L1));
-    message.automatic = json.value("automatic"_L1).toBool();
+    message.automatic = flagOf(json, "automatic"_L1);
     message.authorId = idText(json.value("authorId"_L1));
     message.author = textOf(json, "author"_L1);
     message.at = textOf(json, "at"_L1);
     message.body = textOf(json, "body"_L1);
     message.files = filesOf(json.value("files"_L1));
-    message.readByOther = json.value("readByOther"_L1).toBool();
+    message.readByOther = flagOf(json, "readByOther"_L1);
     return message;
 }
 
@@ -273,6 +283,7 @@ bool isOwnMessage(const JobMessage &message, const QString &userId)
 QList<JobMessage> chatMessages(const Job &job)
 {
     QList<JobMessage> chat;
+    chat.reserve(job.messages.size());
     for (const JobMessage &message : job.messages) {
         if (!message.automatic)
             chat.append(message);

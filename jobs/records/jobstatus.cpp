@@ -49,8 +49,17 @@ bool isOpenLabel(const QString &text)
 
 JobVehicle JobVehicle::fromJson(const QJsonValue &value)
 {
-    const QJsonObject object = value.toObject();
-    const auto text = [&object](QLatin1StringView name) { return object.value(name).toString(); };
+    return fromJson(value.toObject());
+}
+
+JobVehicle JobVehicle::fromJson(const QJsonObject &object)
+{
+    // Read in place (constFind), without a QJsonValue made and dropped per member: the jobs list
+    // reads fourteen of them for every one of thousands of jobs.
+    const auto text = [&object](QLatin1StringView name) {
+        const auto found = object.constFind(name);
+        return found != object.constEnd() ? found->toString() : QString();
+    };
     JobVehicle vehicle;
     vehicle.category = text("category"_L1);
     vehicle.brand = text("brand"_L1);

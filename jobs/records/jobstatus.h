@@ -50,6 +50,7 @@ struct JobVehicle {
     QString notes;
 
     [[nodiscard]] static JobVehicle fromJson(const QJsonValue &value);
+    [[nodiscard]] static JobVehicle fromJson(const QJsonObject &object);
     // The fourteen fields, every one as a text (empty ones included).
     [[nodiscard]] QJsonObject toJson() const;
     friend bool operator==(const JobVehicle &, const JobVehicle &) = default;

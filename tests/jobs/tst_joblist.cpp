@@ -41,12 +41,11 @@ QJsonObject summary(const Row &row)
         {u"version"_s, row.version},
         {u"reference"_s, u"ORV-"_s + row.id},
         {u"label"_s, row.label},
-        {u"vehicle"_s,
-         QJsonObject{{u"brand"_s, u"Audi"_s},
-                     {u"model"_s, u"A4"_s},
-                     {u"engine"_s, u"2.0 TDI"_s},
-                     {u"ecu"_s, u"EDC17"_s},
-                     {u"plate"_s, u"AB123CD"_s}}},
+        {u"vehicle"_s, QJsonObject{{u"brand"_s, u"Audi"_s},
+                                   {u"model"_s, u"A4"_s},
+                                   {u"engine"_s, u"2.0 TDI"_s},
+                                   {u"ecu"_s, u"EDC17"_s},
+                                   {u"plate"_s, u"AB123CD"_s}}},
         {u"createdAt"_s, u"2025-02-01T10:00:00.000Z"_s},
         {u"lastActivity"_s, row.lastActivity},
         {u"unread"_s, row.unread},
@@ -83,14 +82,15 @@ struct ScriptedServer {
 
     JobPageSource source()
     {
-        return [this](QString plate, QString from, QString to, int skip) -> QCoro::Task<QJsonValue> {
-            asked << skip;
-            filters << plate + u'|' + from + u'|' + to;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (failing.contains(skip))
-                throw ApiError(u"network"_s, u"down"_s, 503);
-            co_return pages.value(skip, QJsonArray());
-        };
+        return
+            [this](QString plate, QString from, QString to, int skip) -> QCoro::Task<QJsonValue> {
+                asked << skip;
+                filters << plate + u'|' + from + u'|' + to;
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                if (failing.contains(skip))
+                    throw ApiError(u"network"_s, u"down"_s, 503);
+                co_return pages.value(skip, QJsonArray());
+            };
     }
 };
 
@@ -145,8 +145,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<QList<bool>>("unread");
-        QTest::newRow("object instead of array") << R"({"id": "A"})"_ba << QStringList{}
-                                                 << QList<bool>{};
+        QTest::newRow("object instead of array")
+            << R"({"id": "A"})"_ba << QStringList{} << QList<bool>{};
         QTest::newRow("null") << "null"_ba << QStringList{} << QList<bool>{};
         QTest::newRow("entries that are not objects or lack an id")
             << R"([1, "x", null, [], {"label": "Ricevuta"}, {"id": "B"}])"_ba << QStringList{u"B"_s}
@@ -198,6 +198,16 @@ private Q_SLOTS:
             << QList<QList<Row>>{{{u"10"_s, 1, t1}, {u"9"_s, 1, t1}, {u"C"_s, 1, t2}}}
             << QStringList{u"C"_s, u"9"_s, u"10"_s}
             << QStringList{u"Ricevuta"_s, u"Ricevuta"_s, u"Ricevuta"_s};
+        QTest::newRow("a later page with newer activity goes first")
+            << QList<QList<Row>>{{{u"B"_s, 1, t1}}, {{u"A"_s, 1, t2}}}
+            << QStringList{u"A"_s, u"B"_s} << QStringList{u"Ricevuta"_s, u"Ricevuta"_s};
+        QTest::newRow("a page out of order is put in order")
+            << QList<QList<Row>>{{{u"C"_s, 1, t2}}, {{u"A"_s, 1, t1}, {u"B"_s, 1, t2}}}
+            << QStringList{u"C"_s, u"B"_s, u"A"_s}
+            << QStringList{u"Ricevuta"_s, u"Ricevuta"_s, u"Ricevuta"_s};
+        QTest::newRow("a page offering a job twice: the newer copy")
+            << QList<QList<Row>>{{{u"B"_s, 1, t1}}, {{u"A"_s, 1, t1}, {u"A"_s, 2, t2, u"Chiusa"_s}}}
+            << QStringList{u"A"_s, u"B"_s} << QStringList{u"Chiusa"_s, u"Ricevuta"_s};
     }
     void mergeKeepsOneCopyInOrder()
     {
@@ -217,6 +227,17 @@ private Q_SLOTS:
         for (const JobSummary &row : merged)
             shownLabels << row.label;
         QCOMPARE(shownLabels, labels);
+
+        // As the list grows by Show older jobs: each page joins the rows merged before it.
+        QList<JobSummary> grown;
+        QSet<QString> ids;
+        for (const QList<JobSummary> &page : std::as_const(read)) {
+            const qsizetype sorted = grown.size();
+            const bool replaced = mergePage(grown, page, &ids);
+            sortRows(grown, replaced ? 0 : sorted);
+        }
+        QCOMPARE(grown, merged);
+        QCOMPARE(ids, QSet<QString>(order.cbegin(), order.cend()));
     }
 
     void paging_data()
@@ -295,8 +316,8 @@ private Q_SLOTS:
 
         // Meanwhile a job of the third page changed.
         world.server.pages.insert(
-            1000, QJsonArray{summary({u"J01000"_s, 2, u"2026-01-01T00:00:00.000Z"_s,
-                                      u"Consegnata"_s})});
+            1000,
+            QJsonArray{summary({u"J01000"_s, 2, u"2026-01-01T00:00:00.000Z"_s, u"Consegnata"_s})});
         world.server.asked.clear();
         if (byInvalidation)
             world.cache.invalidate(jobqueries::jobs());
@@ -341,15 +362,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("marked");
-        QTest::newRow("no filter") << u"/jobs"_s
-                                   << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}
-                                   << QStringList{u"B"_s, u"C"_s};
-        QTest::newRow("open: delivered and unknown labels stay, closed and cancelled go")
-            << u"/jobs?open=1"_s << QStringList{u"A"_s, u"B"_s, u"E"_s}
-            << QStringList{u"B"_s};
-        QTest::newRow("unread: the flag or the live set")
-            << u"/jobs?unread=1"_s << QStringList{u"B"_s, u"C"_s}
+        QTest::newRow("no filter")
+            << u"/jobs"_s << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s}
             << QStringList{u"B"_s, u"C"_s};
+        QTest::newRow("open: delivered and unknown labels stay, closed and cancelled go")
+            << u"/jobs?open=1"_s << QStringList{u"A"_s, u"B"_s, u"E"_s} << QStringList{u"B"_s};
+        QTest::newRow("unread: the flag or the live set")
+            << u"/jobs?unread=1"_s << QStringList{u"B"_s, u"C"_s} << QStringList{u"B"_s, u"C"_s};
         QTest::newRow("both") << u"/jobs?open=1&unread=1"_s << QStringList{u"B"_s}
                               << QStringList{u"B"_s};
     }
@@ -362,12 +381,12 @@ private Q_SLOTS:
         const auto at = [](int minute) {
             return u"2025-03-01T10:%1:00.000Z"_s.arg(minute, 2, 10, QChar(u'0'));
         };
-        world.server.pages.insert(
-            0, QJsonArray{summary({u"A"_s, 1, at(5), u"Consegnata"_s}),
-                          summary({u"B"_s, 1, at(4), u"In lavorazione"_s, true}),
-                          summary({u"C"_s, 1, at(3), u"Chiusa"_s}),
-                          summary({u"D"_s, 1, at(2), u"Annullata"_s}),
-                          summary({u"E"_s, 1, at(1), u"Stato nuovo"_s})});
+        world.server.pages.insert(0,
+                                  QJsonArray{summary({u"A"_s, 1, at(5), u"Consegnata"_s}),
+                                             summary({u"B"_s, 1, at(4), u"In lavorazione"_s, true}),
+                                             summary({u"C"_s, 1, at(3), u"Chiusa"_s}),
+                                             summary({u"D"_s, 1, at(2), u"Annullata"_s}),
+                                             summary({u"E"_s, 1, at(1), u"Stato nuovo"_s})});
         // C's flag is false, but the live unread set names it.
         world.live.setUnread({u"C"_s});
         JobListModel &model = world.start();
@@ -407,18 +426,17 @@ private Q_SLOTS:
         QTest::newRow("unread dropped, open kept, plate trimmed")
             << u"/jobs?unread=1&open=1"_s << u"  ab1 "_s << QString() << QString()
             << u"/jobs?plate=ab1&open=1"_s;
-        QTest::newRow("same day accepted") << u"/jobs"_s << QString() << u"2025-03-01"_s
-                                           << u"2025-03-01"_s
-                                           << u"/jobs?from=2025-03-01&to=2025-03-01"_s;
+        QTest::newRow("same day accepted")
+            << u"/jobs"_s << QString() << u"2025-03-01"_s << u"2025-03-01"_s
+            << u"/jobs?from=2025-03-01&to=2025-03-01"_s;
         QTest::newRow("to the day before from warns")
             << u"/jobs?plate=X"_s << u"X"_s << u"2025-03-02"_s << u"2025-03-01"_s << QString();
-        QTest::newRow("one date alone") << u"/jobs"_s << QString() << QString() << u"2025-12-31"_s
-                                        << u"/jobs?to=2025-12-31"_s;
+        QTest::newRow("one date alone")
+            << u"/jobs"_s << QString() << QString() << u"2025-12-31"_s << u"/jobs?to=2025-12-31"_s;
         QTest::newRow("a half-typed date is left out")
             << u"/jobs"_s << u"Z"_s << u"2025-0"_s << QString() << u"/jobs?plate=Z"_s;
-        QTest::newRow("an empty form with open on")
-            << u"/jobs?plate=X&open=1"_s << QString() << QString() << QString()
-            << u"/jobs?open=1"_s;
+        QTest::newRow("an empty form with open on") << u"/jobs?plate=X&open=1"_s << QString()
+                                                    << QString() << QString() << u"/jobs?open=1"_s;
     }
     void search()
     {
