@@ -277,6 +277,8 @@ private Q_SLOTS:
         QTRY_VERIFY(focused());
         save(s.root.get(), u"confirm"_s + suffix);
         s.services.feedback.answer(false);
+        // The answer reaches the waiting task through the event loop; let it end here.
+        QTRY_VERIFY(task.isReady());
     }
 
     void splashThenOfflineThenRetry()
