@@ -17,6 +17,7 @@
 #include "shell/ui/emptystate.h"
 #include "shell/ui/listfield.h"
 #include "tests/account/accountscreen.h"
+#include "tests/support/plaintext.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
@@ -219,6 +220,38 @@ private Q_SLOTS:
         }
         QTest::mouseClick(screen.page->recentRows().at(1), Qt::LeftButton);
         QCOMPARE(screen.services.navigation.current().path, u"/jobs/J2"_s);
+    }
+
+    // The account's name and every text of a recent job read as the server wrote them, tags and
+    // all, at either width: the label is one the client has no word for, so its own text shows.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << kWide;
+        QTest::newRow("narrow") << kNarrow;
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QSize, size);
+        const QString m = orvtest::kMarkup;
+        QJsonObject row = jobRow(1, m + u"Etichetta"_s, true);
+        row.insert(u"reference"_s, m + u"ORV-1"_s);
+        row.insert(u"vehicle"_s, QJsonObject{{u"brand"_s, m + u"Fiat"_s},
+                                             {u"model"_s, m + u"Panda"_s},
+                                             {u"engine"_s, m + u"1.2"_s},
+                                             {u"ecu"_s, m + u"IAW"_s}});
+        answerJobs(QJsonArray{row}, 200, 3);
+        View screen(m_server, u"en"_s, size);
+        // The greeting takes the first word of the name; the tags have one of their own.
+        const QString name = u"<b>Anna</b> Demo"_s;
+        setMe(screen, [&](Me &me) { me.name = name; });
+        QTRY_COMPARE(screen.page->recentRows().size(), 1);
+        QCOMPARE(screen.page->greeting(), u"Hi, <b>Anna</b>"_s);
+        for (const QString &marker : {m, u"<b>Anna</b>"_s}) {
+            const QStringList rendered = orvtest::markupRendered(&screen.window, marker);
+            QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
+            QVERIFY(orvtest::markupShownLiterally(&screen.window, marker) > 0);
+        }
     }
 
     void recentRowsLeaveOutStateAndTimeWhenNarrow()
