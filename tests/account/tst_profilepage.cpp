@@ -279,7 +279,7 @@ private Q_SLOTS:
             addFault({{u"method"_s, u"PUT"_s},
                       {u"path"_s, u"/api/me"_s},
                       {u"status"_s, 400},
-                      {u"body"_s, QJsonObject{{u"code"_s, u"invalid_field"_s},
+                      {u"body"_s, QJsonObject{{u"code"_s, u"refused"_s},
                                               {u"message"_s, m + u"Dati non validi"_s}}}});
             QVERIFY(saved(screen));
             QTRY_VERIFY(screen.page->errorBox()->isVisible());

@@ -325,7 +325,7 @@ private Q_SLOTS:
         QTest::newRow("wallet, refused checkout")
             << u"/wallet"_s << u"it"_s
             << QJsonArray{answer(u"POST"_s, u"/api/checkout"_s, 409,
-                                 QJsonObject{{u"code"_s, u"promo_invalid"_s},
+                                 QJsonObject{{u"code"_s, u"refused"_s},
                                              {u"message"_s, m + u"Codice non valido"_s}})}
             << 1;
     }
