@@ -249,7 +249,10 @@ private Q_SLOTS:
         View screen(m_server, u"en"_s, size);
         // The greeting takes the first word of the name; the tags have one of their own.
         const QString name = u"<b>Anna</b> Demo"_s;
-        setMe(screen, [&](Me &me) { me.name = name; });
+        setMe(screen, [&](Me &me) {
+            me.name = name;
+            me.language = u"en"_s;
+        });
         QTRY_COMPARE(screen.page->recentRows().size(), 1);
         QCOMPARE(screen.page->greeting(), u"Hi, <b>Anna</b>"_s);
         if (ecuListOpen) {
