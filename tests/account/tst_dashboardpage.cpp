@@ -17,6 +17,7 @@
 #include "shell/ui/emptystate.h"
 #include "shell/ui/listfield.h"
 #include "tests/account/accountscreen.h"
+#include "tests/support/plaintext.h"
 
 #include <QtCore/QJsonArray>
 #include <QtTest/QTest>
@@ -52,11 +53,11 @@ QJsonObject jobRow(int n, const QString &label, bool unread = false)
 }
 
 // A menu of two brands the brand file does not know, so each is filed under its group: "Solo"
-// with one ECU and "Trio" with three.
-QJsonObject scriptedMenu()
+// with one ECU and "Trio" with three. `ecuPrefix` goes in front of every ECU's name.
+QJsonObject scriptedMenu(const QString &ecuPrefix = {})
 {
-    const auto record = [](const QString &ecu, const QString &group) {
-        return QJsonObject{{u"ecu"_s, ecu},
+    const auto record = [&ecuPrefix](const QString &ecu, const QString &group) {
+        return QJsonObject{{u"ecu"_s, ecuPrefix + ecu},
                            {u"group"_s, group},
                            {u"brandKeys"_s, QJsonArray{u"zz"_s + group.toLower()}},
                            {u"functions"_s, QJsonArray{u"IMMO OFF"_s}}};
@@ -87,12 +88,12 @@ private:
                   {u"body"_s, body},
                   {u"count"_s, count}});
     }
-    void answerMenu()
+    void answerMenu(const QString &ecuPrefix = {})
     {
         addFault({{u"method"_s, u"GET"_s},
                   {u"path"_s, u"/api/immo/ecus*"_s},
                   {u"status"_s, 200},
-                  {u"body"_s, scriptedMenu()},
+                  {u"body"_s, scriptedMenu(ecuPrefix)},
                   {u"count"_s, 10}});
     }
     static void setMe(View &screen, const std::function<void(Me &)> &change)
@@ -219,6 +220,54 @@ private Q_SLOTS:
         }
         QTest::mouseClick(screen.page->recentRows().at(1), Qt::LeftButton);
         QCOMPARE(screen.services.navigation.current().path, u"/jobs/J2"_s);
+    }
+
+    // The account's name, every text of a recent job and the quick start's ECU names read as
+    // the server wrote them, tags and all, at either width: the label is one the client has no
+    // word for, so its own text shows.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("ecuListOpen");
+        QTest::newRow("wide") << kWide << false;
+        QTest::newRow("narrow") << kNarrow << false;
+        QTest::newRow("quick start's ECU list") << kWide << true;
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, ecuListOpen);
+        const QString m = orvtest::kMarkup;
+        answerMenu(m);
+        QJsonObject row = jobRow(1, m + u"Etichetta"_s, true);
+        row.insert(u"reference"_s, m + u"ORV-1"_s);
+        row.insert(u"vehicle"_s, QJsonObject{{u"brand"_s, m + u"Fiat"_s},
+                                             {u"model"_s, m + u"Panda"_s},
+                                             {u"engine"_s, m + u"1.2"_s},
+                                             {u"ecu"_s, m + u"IAW"_s}});
+        answerJobs(QJsonArray{row}, 200, 3);
+        View screen(m_server, u"en"_s, size);
+        // The greeting takes the first word of the name; the tags have one of their own.
+        const QString name = u"<b>Anna</b> Demo"_s;
+        setMe(screen, [&](Me &me) {
+            me.name = name;
+            me.language = u"en"_s;
+        });
+        QTRY_COMPARE(screen.page->recentRows().size(), 1);
+        QCOMPARE(screen.page->greeting(), u"Hi, <b>Anna</b>"_s);
+        if (ecuListOpen) {
+            QTRY_COMPARE(screen.page->model().menuState(), DashboardModel::MenuState::Ready);
+            Q_EMIT screen.page->brandField()->valueChanged(u"Trio"_s);
+            QTRY_VERIFY(screen.page->ecuField()->isOpen());
+            QCOMPARE(screen.page->ecuField()->options().size(), 3);
+            // The three names in the open list, as sent.
+            QVERIFY(orvtest::markupShownLiterally(screen.page->ecuField()) >= 3);
+        }
+        for (const QString &marker : {m, u"<b>Anna</b>"_s}) {
+            const QStringList rendered = orvtest::markupRendered(&screen.window, marker);
+            QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
+            QVERIFY(orvtest::markupShownLiterally(&screen.window, marker) > 0);
+        }
     }
 
     void recentRowsLeaveOutStateAndTimeWhenNarrow()

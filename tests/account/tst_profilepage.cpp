@@ -4,6 +4,7 @@
 // (<build>/screenshots/account/profile-<lang>-<size>.png).
 #include "account/profile/profilemodel.h"
 #include "account/profile/profilepage.h"
+#include "core/session/sessionqueries.h"
 #include "shell/navigation.h"
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
@@ -11,6 +12,7 @@
 #include "shell/ui/segmentedcontrol.h"
 #include "shell/ui/statusbadge.h"
 #include "tests/account/accountscreen.h"
+#include "tests/support/plaintext.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -244,6 +246,49 @@ private Q_SLOTS:
         QCOMPARE(m_control->get(u"/api/me"_s, token).status, 401);
         // This client is still signed in.
         QVERIFY(!orvtest::settle(screen.services.client.api.apiRequest(u"/me"_s)).failed());
+    }
+
+    // What the server holds for the account reads as sent, tags and all: the e-mail address in
+    // the header, the price list's name, the billing details in the form and, in Italian, the
+    // server's own message when a save is refused.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("refusedSave");
+        QTest::newRow("account and billing") << u"en"_s << false;
+        QTest::newRow("refused save") << u"it"_s << true;
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QString, lang);
+        QFETCH(bool, refusedSave);
+        const QString m = orvtest::kMarkup;
+        View screen(
+            m_server, lang, kWide, seeded::kCredits, seeded::kCreditsPassword, [&](View &view) {
+                if (refusedSave)
+                    return;
+                Me me = *view.services.session.me();
+                me.email = m + u"officina@example.test"_s;
+                me.pricingTierName = m + u"Listino"_s;
+                for (QString *text : {&me.billing.name, &me.billing.contact, &me.billing.email,
+                                      &me.billing.address, &me.billing.city, &me.billing.pec})
+                    *text = m + *text;
+                view.services.cache.setData(sessionqueries::me(), QVariant::fromValue(me));
+            });
+        if (refusedSave) {
+            addFault({{u"method"_s, u"PUT"_s},
+                      {u"path"_s, u"/api/me"_s},
+                      {u"status"_s, 400},
+                      {u"body"_s, QJsonObject{{u"code"_s, u"refused"_s},
+                                              {u"message"_s, m + u"Dati non validi"_s}}}});
+            QVERIFY(saved(screen));
+            QTRY_VERIFY(screen.page->errorBox()->isVisible());
+        }
+        // E-mail, price list and six billing fields; or the one message.
+        const int shown = refusedSave ? 1 : 8;
+        QTRY_VERIFY(orvtest::markupShownLiterally(&screen.window) >= shown);
+        const QStringList rendered = orvtest::markupRendered(&screen.window);
+        QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
     }
 
     void failedSessionsShowNothing()

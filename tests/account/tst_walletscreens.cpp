@@ -17,6 +17,7 @@
 #include "tests/jobs/fakelive.h"
 #include "tests/shell/uitest.h"
 #include "tests/support/keyboardwalk.h"
+#include "tests/support/plaintext.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>
@@ -267,6 +268,90 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(wallet->errorBox()->isVisibleTo(wallet), kWaitMs);
         QCOMPARE(wallet->model().error()->code, u"shortfall_changed"_s);
         client.shoot(u"wallet-offer"_s);
+    }
+
+    // What the server writes in the lists and in a refusal reads as sent, tags and all: states
+    // and kinds the client has no words for show the server's own text. `shown` is how many
+    // widgets at least must show the hostile text, so each of those texts is seen reaching the
+    // screen.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QJsonArray>("answers");
+        QTest::addColumn<int>("shown");
+        const QString m = orvtest::kMarkup;
+        const auto answer = [](const QString &method, const QString &path, int status,
+                               const QJsonValue &body) {
+            return QJsonObject{{u"method"_s, method},
+                               {u"path"_s, path},
+                               {u"status"_s, status},
+                               {u"body"_s, body},
+                               {u"count"_s, 20}};
+        };
+        const QJsonArray ledger{QJsonObject{{u"id"_s, u"L-1"_s},
+                                            {u"kind"_s, m + u"rettifica"_s},
+                                            {u"units"_s, -4},
+                                            {u"walletKind"_s, u"credits"_s},
+                                            {u"balanceAfter"_s, 10},
+                                            {u"at"_s, u"2026-12-01T08:00:00Z"_s},
+                                            {u"reason"_s, m + u"Rettifica"_s}}};
+        const QJsonArray purchases{QJsonObject{{u"id"_s, m + u"P-1"_s},
+                                               {u"state"_s, m + u"sospeso"_s},
+                                               {u"finalCents"_s, 1500},
+                                               {u"units"_s, 20},
+                                               {u"bonusUnits"_s, 0},
+                                               {u"walletKind"_s, u"credits"_s}}};
+        // Movement kind and reason, purchase id and state.
+        for (const QString &lang : {u"it"_s, u"en"_s})
+            QTest::addRow("transactions, %s", qPrintable(lang))
+                << u"/transactions"_s << lang
+                << QJsonArray{answer(u"GET"_s, u"/api/ledger"_s, 200, ledger),
+                              answer(u"GET"_s, u"/api/purchases"_s, 200, purchases)}
+                << 4;
+        const QJsonArray invoices{
+            QJsonObject{{u"id"_s, u"I-1"_s},
+                        {u"number"_s, m + u"2026/1"_s},
+                        {u"state"_s, m + u"emessa"_s},
+                        {u"billing"_s, QJsonObject{{u"name"_s, m + u"Officina"_s}}},
+                        {u"at"_s, u"2026-12-01T08:00:00Z"_s},
+                        {u"grossCents"_s, 1830},
+                        {u"vatCents"_s, 330}}};
+        // Number, state and billing name.
+        QTest::newRow("invoices") << u"/invoices"_s << u"en"_s
+                                  << QJsonArray{answer(u"GET"_s, u"/api/invoices"_s, 200, invoices)}
+                                  << 3;
+        // In Italian a refusal shows the server's own message.
+        QTest::newRow("wallet, refused checkout")
+            << u"/wallet"_s << u"it"_s
+            << QJsonArray{answer(u"POST"_s, u"/api/checkout"_s, 409,
+                                 QJsonObject{{u"code"_s, u"refused"_s},
+                                             {u"message"_s, m + u"Codice non valido"_s}})}
+            << 1;
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, lang);
+        QFETCH(QJsonArray, answers);
+        QFETCH(int, shown);
+        for (const QJsonValue &rule : std::as_const(answers))
+            QCOMPARE(m_control->post(u"/_dev/faults"_s, rule.toObject()).status, 201);
+        Client client(m_server, lang, seeded::kCredits, seeded::kCreditsPassword);
+        if (address == u"/transactions") {
+            client.open<TransactionsPage>(address);
+        } else if (address == u"/invoices") {
+            client.open<InvoicesPage>(address);
+        } else {
+            WalletPage *wallet = client.open<WalletPage>(address);
+            QTRY_VERIFY_WITH_TIMEOUT(wallet->model().catalog().has_value(), kWaitMs);
+            wallet->calculateButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(wallet->errorBox()->isVisibleTo(wallet), kWaitMs);
+        }
+        QWidget *root = client.window.widget();
+        QTRY_VERIFY_WITH_TIMEOUT(orvtest::markupShownLiterally(root) >= shown, kWaitMs);
+        const QStringList rendered = orvtest::markupRendered(root);
+        QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
     }
 
     void paymentReturnAndPagesThatCannotBeMade()

@@ -14,6 +14,7 @@
 #include "shell/ui/toggle.h"
 #include "tests/jobs/fakelive.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/plaintext.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QDir>
@@ -298,6 +299,59 @@ private Q_SLOTS:
         QVERIFY(screen.page->emptyState()->isVisible());
         QVERIFY(!screen.page->table()->isVisible());
         shoot(screen, u"failed-en-wide"_s);
+    }
+
+    // Every text of a row as the server wrote it, tags and all, in either form: the rows are
+    // painted as plain text and no tool tip reads them as markup. The label is one the client
+    // has no word for, so its badge shows the server's own text.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide table") << kWide;
+        QTest::newRow("narrow list") << kNarrow;
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QSize, size);
+        const QString m = orvtest::kMarkup;
+        const QJsonObject vehicle{{u"brand"_s, m + u"Fiat"_s},
+                                  {u"model"_s, m + u"Panda"_s},
+                                  {u"engine"_s, m + u"1.2"_s},
+                                  {u"ecu"_s, m + u"IAW 5SF"_s},
+                                  {u"plate"_s, m + u"AB123CD"_s}};
+        const QJsonObject job{{u"id"_s, u"J1"_s},
+                              {u"version"_s, 1},
+                              {u"reference"_s, m + u"ORV-1"_s},
+                              {u"label"_s, m + u"Etichetta"_s},
+                              {u"vehicle"_s, vehicle},
+                              {u"createdAt"_s, u"2026-12-01T08:00:00Z"_s},
+                              {u"lastActivity"_s, u"2026-12-01T09:00:00Z"_s},
+                              {u"unread"_s, true}};
+        QCOMPARE(m_control
+                     ->post(u"/_dev/faults"_s, {{u"method"_s, u"GET"_s},
+                                                {u"path"_s, u"/api/jobs"_s},
+                                                {u"status"_s, 200},
+                                                {u"body"_s, QJsonArray{job}},
+                                                {u"count"_s, 5}})
+                     .status,
+                 201);
+        Screen screen(m_server, u"en"_s, size);
+        QVERIFY(screen.loaded());
+        QTRY_COMPARE(screen.model().rows().size(), 1);
+        QAbstractItemView *view = size == kNarrow
+                                      ? static_cast<QAbstractItemView *>(screen.page->list())
+                                      : static_cast<QAbstractItemView *>(screen.page->table());
+        QTRY_VERIFY(view->isVisible());
+        const QStringList rendered = orvtest::markupRendered(&screen.window);
+        QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
+        // Reference, vehicle, ECU, plate (the table's own column) and the label each reached the
+        // rows with their tags.
+        int cells = 0;
+        orvtest::visitItemTexts(view, [&](const QString &text, int role) {
+            cells += role != Qt::ToolTipRole && text.contains(m);
+        });
+        QVERIFY2(cells >= (size == kNarrow ? 3 : 4), qPrintable(QString::number(cells)));
+        QVERIFY(orvtest::markupShownLiterally(&screen.window) > 0);
     }
 
     void screenshots_data()

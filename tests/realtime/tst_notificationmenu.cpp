@@ -11,6 +11,7 @@
 #include "tests/realtime/fakehub.h"
 #include "tests/shell/uitest.h"
 #include "tests/support/clientfixture.h"
+#include "tests/support/plaintext.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -334,6 +335,42 @@ private Q_SLOTS:
         auto *empty = qobject_cast<QLabel *>(s.rows().constFirst());
         QCOMPARE(empty->text(), text);
         QCOMPARE(empty->textFormat(), Qt::PlainText);
+    }
+
+    // An event's kind the client has no words for is shown as the server wrote it, tags and
+    // all: the rows paint their text plainly and nothing in the panel reads it as markup.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QJsonObject>("event");
+        const QString kind = orvtest::kMarkup + u"firmware-note"_s;
+        QTest::newRow("job event")
+            << QJsonObject{{u"kind"_s, kind}, {u"jobId"_s, orvtest::kMarkup + u"J-1"_s}};
+        QTest::newRow("event without a job") << QJsonObject{{u"kind"_s, kind}};
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QJsonObject, event);
+        event.insert(u"email"_s, seeded::kCredits);
+        event.insert(u"at"_s, isoAgo(5 * kMinute));
+        QCOMPARE(m_control
+                     ->send({"POST"_ba,
+                             u"/_dev/events"_s,
+                             QJsonDocument(QJsonArray{event}).toJson(QJsonDocument::Compact),
+                             {}})
+                     .status,
+                 201);
+        Setup s(m_server, *m_control, u"en"_s);
+        s.start();
+        s.open();
+        QTRY_COMPARE(s.rowNames(), QStringList{u"event-1"_s});
+        // The row paints what it names: the kind reached it with its tags.
+        QVERIFY2(s.rows().constFirst()->accessibleName().startsWith(orvtest::kMarkup),
+                 qPrintable(s.rows().constFirst()->accessibleName()));
+        for (QWidget *root :
+             {static_cast<QWidget *>(&s.window), static_cast<QWidget *>(s.menu->panel())}) {
+            const QStringList rendered = orvtest::markupRendered(root);
+            QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
+        }
     }
 
     void liveOrSyncFollowsTheConnection()

@@ -9,6 +9,7 @@
 #include "shell/layout/popuppanel.h"
 #include "shell/ui/iconbutton.h"
 #include "tests/shell/uitest.h"
+#include "tests/support/plaintext.h"
 #include "tests/support/shellfixture.h"
 
 #include <QtCore/QJsonDocument>
@@ -150,6 +151,41 @@ private Q_SLOTS:
         QVERIFY(!orvtest::settle(s.services.session.signOut()).failed());
         QVERIFY(!s.provider().connected());
         QTRY_COMPARE_WITH_TIMEOUT(hubConnections().size(), 0, kConnectMs);
+    }
+
+    // An event of a kind the client has no words for arrives live: the toast and the menu's row
+    // show the server's text as sent, tags and all, and nothing in the window reads it as markup.
+    void serverTextShownLiterally_data()
+    {
+        QTest::addColumn<QString>("jobId");
+        QTest::newRow("job event") << orvtest::kMarkup + u"J-5"_s;
+        QTest::newRow("event without a job") << QString();
+    }
+    void serverTextShownLiterally()
+    {
+        QFETCH(QString, jobId);
+        Setup s(m_server, u"en"_s);
+        s.start();
+        QTRY_VERIFY_WITH_TIMEOUT(s.provider().connected(), kConnectMs);
+        QTRY_VERIFY(!s.provider().isReading());
+        const QString key = append(orvtest::kMarkup + u"firmware-note"_s, jobId);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.provider().feed().isEmpty(), kArrivalMs);
+        auto *title = s.toasts->findChild<QLabel *>(u"toast-title"_s);
+        QVERIFY(title);
+        QCOMPARE(title->text(), orvtest::kMarkup + u"firmware-note"_s);
+
+        NotificationMenu *menu = s.session->menu();
+        QTest::mouseClick(menu->button(), Qt::LeftButton);
+        QVERIFY(menu->panel()->isOpen());
+        auto *row = menu->panel()->findChild<QWidget *>(u"event-"_s + key);
+        QVERIFY(row);
+        // The row paints what it names.
+        QVERIFY(row->accessibleName().startsWith(orvtest::kMarkup));
+        QVERIFY(orvtest::markupShownLiterally(&s.window) > 0);
+        for (QWidget *root : {&s.window, static_cast<QWidget *>(menu->panel())}) {
+            const QStringList rendered = orvtest::markupRendered(root);
+            QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(u'\n')));
+        }
     }
 
     // A minimised window gets no toast; the event still enters the feed.
