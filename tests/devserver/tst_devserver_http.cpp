@@ -282,9 +282,12 @@ private Q_SLOTS:
             QCOMPARE(differing, 0);
         }
         if (closed && sent >= 0) {
-            // Qt Network sees the broken answer as a failure, not as a short success.
+            // Qt Network reports the broken answer either as a failure or as a short success
+            // with no error (it does both, by timing); either way a client can tell it from
+            // the whole answer.
             addFault(rule);
-            QVERIFY(m_client->get(path, token).error != QNetworkReply::NoError);
+            const auto cut = m_client->get(path, token);
+            QVERIFY(cut.error != QNetworkReply::NoError || cut.body.size() < real.body.size());
         }
         // The rule was used up: the next answer is whole again.
         QVERIFY(m_client->get(path, token).body == real.body);
