@@ -19,8 +19,20 @@ QueryCache::QueryCache(std::shared_ptr<Clock> clock, QObject *parent)
 
 QueryCache::~QueryCache()
 {
-    for (const EntryPtr &entry : std::as_const(m_entries))
+    // A read waiting to try again would wait for good: its timer needs this cache's event loop
+    // turns. Nobody awaits it, so it is ended here; taken off its entry, it stops at once.
+    QList<std::shared_ptr<Flight>> retrying;
+    for (const EntryPtr &entry : std::as_const(m_entries)) {
         entry->stopTimers();
+        if (entry->flight && entry->flight->retryWait && entry->flight->waiters.isEmpty()) {
+            retrying.append(entry->flight);
+            entry->flight.reset();
+        }
+    }
+    for (const std::shared_ptr<Flight> &flight : std::as_const(retrying)) {
+        if (const std::coroutine_handle<> read = std::exchange(flight->retryWait, {}))
+            read.resume();
+    }
 }
 
 std::unique_ptr<QueryHandle> QueryCache::observe(QueryKey key, QueryFunction function,

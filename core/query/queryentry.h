@@ -1,5 +1,7 @@
 #pragma once
 
+#include <coroutine>
+
 // The entry and read records of QueryCache, shared by its two source files.
 
 #include "core/query/querycache.h"
@@ -14,6 +16,8 @@ struct QueryCache::Flight {
     QVariant value;
     std::exception_ptr error;
     WaitList waiters;
+    // The read, while it waits to try again.
+    std::coroutine_handle<> retryWait;
 };
 
 struct QueryCache::Entry {

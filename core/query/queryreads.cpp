@@ -3,7 +3,6 @@
 
 #include "core/query/querycache.h"
 
-#include "core/async/delay.h"
 #include "core/query/queryentry.h"
 #include "core/query/queryhandle.h"
 
@@ -12,6 +11,32 @@
 #include <utility>
 
 namespace orv {
+
+namespace {
+
+// The wait before another attempt, like Delay, but with the waiting read kept in its flight, so
+// the cache can end the wait when it goes away (a clock timer would never fire then).
+struct RetryWait {
+    Clock &clock;
+    qint64 ms;
+    std::unique_ptr<ClockTimer> &slot;
+    // The flight's retryWait.
+    std::coroutine_handle<> &held;
+
+    [[nodiscard]] bool await_ready() const noexcept { return ms <= 0; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        held = waiting;
+        // The timer lives in the waiting frame, which also keeps the flight alive.
+        slot = clock.start(ms, [held = &held] {
+            if (const std::coroutine_handle<> read = std::exchange(*held, {}))
+                read.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 QCoro::Task<QVariant> QueryCache::join(std::shared_ptr<Flight> flight)
 {
@@ -70,8 +95,8 @@ QCoro::Task<> QueryCache::run(EntryPtr entry, std::shared_ptr<Flight> flight,
         if (attempt >= retry.delaysMs.size() || !retry.allows(failure))
             break;
         Q_EMIT changed(entry->key);
-        Delay delay(*clock, retry.delaysMs.at(attempt), timer);
-        co_await delay;
+        RetryWait wait{*clock, retry.delaysMs.at(attempt), timer, flight->retryWait};
+        co_await wait;
         // Removed while waiting: nobody would see the answer.
         if (!self || entry->flight != flight)
             break;

@@ -108,6 +108,28 @@ private Q_SLOTS:
         QCOMPARE(source.calls(), attempts);
     }
 
+    // A read waiting to try again ends with the cache: its timer could never fire afterwards,
+    // and the read would wait for good.
+    void retryWaitEndsWithTheCache()
+    {
+        auto clock = std::make_shared<ManualClock>();
+        FakeSource source(*clock);
+        source.answerAtOnce(failing(failureOf(500)));
+        auto cache = std::make_unique<QueryCache>(clock);
+        auto alive = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = alive;
+        auto handle = cache->observe(
+            kMe, [read = source.function(), alive = std::move(alive)] { return read(); });
+        QCOMPARE(source.calls().size(), 1);
+        QVERIFY(handle->isFetching());
+        handle.reset();
+        QVERIFY(!watch.expired());
+        cache.reset();
+        QVERIFY(watch.expired());
+        clock->advance(60'000);
+        QCOMPARE(source.calls().size(), 1);
+    }
+
     void successfulRetryClearsTheFailure()
     {
         Fixture f;
