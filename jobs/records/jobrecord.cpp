@@ -1,5 +1,7 @@
 #include "jobs/records/jobrecord.h"
 
+#include "jobs/records/jsonmembers.h"
+
 #include <QtCore/QJsonArray>
 
 #include <algorithm>
@@ -23,15 +25,7 @@ std::optional<qint64> integerOf(const QJsonValue &value)
     return static_cast<qint64>(number);
 }
 
-// Members are read in place (constFind): QJsonObject::value makes a QJsonValue, a reference on
-// the whole record taken and dropped, for every member asked, and a record carries a thousand
-// messages.
-QString textOf(const QJsonObject &json, QLatin1StringView name)
-{
-    const auto found = json.constFind(name);
-    return found != json.constEnd() ? found->toString() : QString();
-}
-
+// Read in place, as textAt does.
 bool flagOf(const QJsonObject &json, QLatin1StringView name)
 {
     const auto found = json.constFind(name);
@@ -81,11 +75,11 @@ std::optional<JobFile> JobFile::fromJson(const QJsonValue &value)
         return std::nullopt;
     JobFile file;
     file.ref.id = id;
-    file.ref.name = textOf(json, "name"_L1);
+    file.ref.name = textAt(json, "name"_L1);
     file.ref.size = std::max<qint64>(0, integerOf(json.value("size"_L1)).value_or(0));
-    file.ref.sha256 = textOf(json, "sha256"_L1);
-    file.kind = textOf(json, "kind"_L1);
-    file.createdAt = textOf(json, "createdAt"_L1);
+    file.ref.sha256 = textAt(json, "sha256"_L1);
+    file.kind = textAt(json, "kind"_L1);
+    file.createdAt = textAt(json, "createdAt"_L1);
     file.downloadable = json.value("downloadable"_L1).toBool();
     return file;
 }
@@ -96,9 +90,9 @@ JobMessage JobMessage::fromJson(const QJsonObject &json)
     message.id = idText(json.value("id"_L1));
     message.automatic = flagOf(json, "automatic"_L1);
     message.authorId = idText(json.value("authorId"_L1));
-    message.author = textOf(json, "author"_L1);
-    message.at = textOf(json, "at"_L1);
-    message.body = textOf(json, "body"_L1);
+    message.author = textAt(json, "author"_L1);
+    message.at = textAt(json, "at"_L1);
+    message.body = textAt(json, "body"_L1);
     message.files = filesOf(json.value("files"_L1));
     message.readByOther = flagOf(json, "readByOther"_L1);
     return message;
@@ -108,14 +102,14 @@ QuoteVersion QuoteVersion::fromJson(const QJsonObject &json)
 {
     QuoteVersion quote;
     quote.version = integerOf(json.value("version"_L1)).value_or(0);
-    quote.state = textOf(json, "state"_L1);
+    quote.state = textAt(json, "state"_L1);
     quote.units = integerOf(json.value("units"_L1)).value_or(0);
-    quote.walletKind = walletKindFromCode(textOf(json, "walletKind"_L1));
-    quote.note = textOf(json, "note"_L1);
-    quote.expiresAt = textOf(json, "expiresAt"_L1);
+    quote.walletKind = walletKindFromCode(textAt(json, "walletKind"_L1));
+    quote.note = textAt(json, "note"_L1);
+    quote.expiresAt = textAt(json, "expiresAt"_L1);
     for (const QJsonValue &entry : json.value("price"_L1).toObject().value("lines"_L1).toArray()) {
         const QJsonObject line = entry.toObject();
-        quote.lines.append({textOf(line, "code"_L1), textOf(line, "name"_L1),
+        quote.lines.append({textAt(line, "code"_L1), textAt(line, "name"_L1),
                             integerOf(line.value("units"_L1)).value_or(0)});
     }
     return quote;
@@ -125,10 +119,10 @@ JobCase JobCase::fromJson(const QJsonObject &json)
 {
     JobCase jobCase;
     jobCase.id = idText(json.value("id"_L1));
-    jobCase.kind = textOf(json, "kind"_L1);
-    jobCase.state = textOf(json, "state"_L1);
-    jobCase.at = textOf(json, "at"_L1);
-    jobCase.reason = textOf(json, "reason"_L1);
+    jobCase.kind = textAt(json, "kind"_L1);
+    jobCase.state = textAt(json, "state"_L1);
+    jobCase.at = textAt(json, "at"_L1);
+    jobCase.reason = textAt(json, "reason"_L1);
     if (const QJsonValue decision = json.value("decision"_L1); decision.isString())
         jobCase.decision = decision.toString();
     return jobCase;
@@ -142,19 +136,19 @@ Job Job::fromJson(const QJsonValue &value)
     if (job.id.isEmpty())
         return {};
     job.version = integerOf(json.value("version"_L1)).value_or(0);
-    job.reference = textOf(json, "reference"_L1);
-    job.label = textOf(json, "label"_L1);
-    job.createdAt = textOf(json, "createdAt"_L1);
-    job.lastActivity = textOf(json, "lastActivity"_L1);
+    job.reference = textAt(json, "reference"_L1);
+    job.label = textAt(json, "label"_L1);
+    job.createdAt = textAt(json, "createdAt"_L1);
+    job.lastActivity = textAt(json, "lastActivity"_L1);
     job.vehicle = JobVehicle::fromJson(json.value("vehicle"_L1));
-    job.operational = textOf(json, "operational"_L1);
+    job.operational = textAt(json, "operational"_L1);
     if (const QJsonValue needs = json.value("quoteNeedsAcceptance"_L1); needs.isBool())
         job.quoteNeedsAcceptance = needs.toBool();
-    job.quoteState = textOf(json, "quoteState"_L1);
+    job.quoteState = textAt(json, "quoteState"_L1);
     job.priceUnits = integerOf(json.value("priceUnits"_L1));
-    job.walletKind = walletKindFromCode(textOf(json, "walletKind"_L1));
+    job.walletKind = walletKindFromCode(textAt(json, "walletKind"_L1));
     job.balanceUnits = integerOf(json.value("balanceUnits"_L1)).value_or(0);
-    job.pricingTierName = textOf(json, "pricingTierName"_L1);
+    job.pricingTierName = textAt(json, "pricingTierName"_L1);
     job.requested = operationsOf(json.value("requested"_L1));
     if (const QJsonValue price = json.value("price"_L1); price.isObject()) {
         job.price = PriceBreakdown::fromJson(price);
@@ -172,8 +166,8 @@ Job Job::fromJson(const QJsonValue &value)
         if (entry.isObject())
             job.cases.append(JobCase::fromJson(entry.toObject()));
     }
-    job.unlockedAt = textOf(json, "unlockedAt"_L1);
-    job.deliveryState = textOf(json, "deliveryState"_L1);
+    job.unlockedAt = textAt(json, "unlockedAt"_L1);
+    job.deliveryState = textAt(json, "deliveryState"_L1);
     if (const QJsonValue notes = json.value("deliveryNotes"_L1); notes.isString())
         job.deliveryNotes = notes.toString();
     job.files = filesOf(json.value("files"_L1));

@@ -1,5 +1,7 @@
 #include "jobs/records/jobstatus.h"
 
+#include "jobs/records/jsonmembers.h"
+
 #include <QtCore/QJsonObject>
 
 #include <array>
@@ -54,12 +56,8 @@ JobVehicle JobVehicle::fromJson(const QJsonValue &value)
 
 JobVehicle JobVehicle::fromJson(const QJsonObject &object)
 {
-    // Read in place (constFind), without a QJsonValue made and dropped per member: the jobs list
-    // reads fourteen of them for every one of thousands of jobs.
-    const auto text = [&object](QLatin1StringView name) {
-        const auto found = object.constFind(name);
-        return found != object.constEnd() ? found->toString() : QString();
-    };
+    // The jobs list reads fourteen members for every one of thousands of jobs.
+    const auto text = [&object](QLatin1StringView name) { return textAt(object, name); };
     JobVehicle vehicle;
     vehicle.category = text("category"_L1);
     vehicle.brand = text("brand"_L1);

@@ -1,5 +1,7 @@
 #include "jobs/records/jobsummary.h"
 
+#include "jobs/records/jsonmembers.h"
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
@@ -9,15 +11,6 @@ using namespace Qt::StringLiterals;
 namespace orv::jobs {
 
 namespace {
-
-// Members are read in place: QJsonObject::value makes a QJsonValue for every member asked (a
-// reference on the whole page taken and dropped), which for thousands of rows is a good part of
-// reading them.
-QString textAt(const QJsonObject &object, QLatin1StringView name)
-{
-    const auto found = object.constFind(name);
-    return found != object.constEnd() ? found->toString() : QString();
-}
 
 qint64 versionAt(const QJsonObject &object, QLatin1StringView name)
 {

@@ -72,33 +72,6 @@ QList<QGlyphRun> singleLine(const QString &text, const QFont &font)
 
 } // namespace
 
-QStringList wrapLines(const QString &text, const QFont &font, int width, int maxLines)
-{
-    QStringList lines;
-    if (text.isEmpty() || width <= 0 || maxLines <= 0)
-        return lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int taken = 0;
-    while (lines.size() < maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        taken = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    if (taken < text.size() && !lines.isEmpty()) {
-        const QFontMetrics metrics(font);
-        lines.last() = metrics.elidedText(lines.last() + text.mid(taken), Qt::ElideRight, width);
-    }
-    return lines;
-}
-
 FunctionTile::FunctionTile(QWidget *parent)
     : QAbstractButton(parent)
 {

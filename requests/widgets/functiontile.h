@@ -71,9 +71,4 @@ private:
     mutable int m_nextLayout = 0;
 };
 
-// `text` broken into lines of at most `width` pixels in `font`, at most `maxLines` of them; the
-// last one ends in an ellipsis when text was left over.
-[[nodiscard]] QStringList wrapLines(const QString &text, const QFont &font, int width,
-                                    int maxLines);
-
 } // namespace orv

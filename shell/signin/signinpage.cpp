@@ -12,7 +12,6 @@
 #include "shell/ui/checkbox.h"
 #include "shell/ui/field.h"
 
-#include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLineEdit>
 

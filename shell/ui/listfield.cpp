@@ -97,10 +97,7 @@ ListField::ListField(I18nProvider &i18n, QWidget *parent)
     });
     m_texts->bind(this, u"searchPlaceholder"_s, [this] {
         m_searchPlaceholder = m_texts->i18n().t(u"common.searchList"_s);
-        if (m_search) {
-            m_search->setPlaceholderText(m_searchPlaceholder);
-            m_search->setAccessibleName(m_searchPlaceholder);
-        }
+        showSearchPlaceholder();
     });
     m_texts->bind(this, u"clearLabel"_s,
                   [this] { m_clear->setLabel(m_texts->i18n().t(u"common.remove"_s)); });
@@ -134,8 +131,7 @@ void ListField::ensurePopup()
 
     m_search->setObjectName(u"listFieldSearch"_s);
     m_search->setClearButtonEnabled(false);
-    m_search->setPlaceholderText(m_searchPlaceholder);
-    m_search->setAccessibleName(m_searchPlaceholder);
+    showSearchPlaceholder();
     m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textEdited, this, &ListField::search);
 
@@ -228,10 +224,16 @@ void ListField::setSearchPlaceholder(const QString &text)
 {
     m_texts->unbind(this, u"searchPlaceholder"_s);
     m_searchPlaceholder = text;
-    if (m_search) {
-        m_search->setPlaceholderText(text);
-        m_search->setAccessibleName(text);
-    }
+    showSearchPlaceholder();
+}
+
+void ListField::showSearchPlaceholder()
+{
+    // The popup is built at its first open and takes the text then.
+    if (!m_search)
+        return;
+    m_search->setPlaceholderText(m_searchPlaceholder);
+    m_search->setAccessibleName(m_searchPlaceholder);
 }
 
 void ListField::setClearLabel(const QString &text)

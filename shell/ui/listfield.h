@@ -98,6 +98,7 @@ protected:
 private:
     // Builds the popup the first time it is needed.
     void ensurePopup();
+    void showSearchPlaceholder();
     void refreshClosed();
     void search(const QString &text);
     void moveHighlight(int by);
