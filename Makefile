@@ -7,7 +7,10 @@ export CCACHE_DIR ?= $(HOME)/.cache/ccache
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 5G
 # Paths in the cache relative to the checkout, so a fresh clone elsewhere reuses what was built.
+# Builds with debug information would still miss there, as ccache hashes the build folder's
+# absolute path into them unless told not to (the objects then name the first clone's folder).
 export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: help deps build release demo test test-asan bench soak fuzz clean
 
