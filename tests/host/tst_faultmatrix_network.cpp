@@ -77,6 +77,17 @@ private:
             }
         }
 
+        // The realtime service goes first, while the services it uses are alive; the work it
+        // cancelled resumes from the event loop to end, so the loop is turned once.
+        ~Setup()
+        {
+            realtime.reset();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        Setup(const Setup &) = delete;
+        Setup &operator=(const Setup &) = delete;
+
         // Stores a kept sign-in made directly with the server and starts the session on it.
         void startSignedIn(ServerClient &control)
         {

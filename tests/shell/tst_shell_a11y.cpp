@@ -58,6 +58,18 @@ struct Harness {
     {
     }
 
+    // The windows go first, while the services they use are alive; work they cancelled (the
+    // hub's connection attempt) resumes from the event loop to end, so it is turned once.
+    ~Harness()
+    {
+        single.reset();
+        root.reset();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Harness(const Harness &) = delete;
+    Harness &operator=(const Harness &) = delete;
+
     void open(const QString &address, QSize size = {1360, 880})
     {
         services.navigation.replace(address);
