@@ -107,6 +107,8 @@ ChatDelegate::ChatDelegate(const I18nProvider &i18n, ProgressOf progress, QObjec
     , m_metaFont(theme::font(theme::kFontCaption))
     , m_fileFont(theme::font(theme::kFontSmall, QFont::Medium))
     , m_bodyMetrics(m_bodyFont)
+    , m_averageCharWidth(m_bodyMetrics.averageCharWidth())
+    , m_lineSpacing(m_bodyMetrics.lineSpacing())
 {
 }
 
@@ -129,12 +131,20 @@ void ChatDelegate::keepHeight(const QString &id, int width, int height) const
 int ChatDelegate::estimatedBodyHeight(const QString &body, int width) const
 {
     // Lines by length at the font's average advance: no shaping, no layout.
-    const QString shown = shownBody(body);
-    const int perLine = std::max(1, width / std::max(1, m_bodyMetrics.averageCharWidth()));
-    int lines = 0;
-    for (const QStringView line : QStringView(shown).split(u'\n'))
-        lines += std::max<qsizetype>(1, (line.size() + perLine - 1) / perLine);
-    return lines * m_bodyMetrics.lineSpacing();
+    // Every row of a long conversation asks this once: the lines are counted in place.
+    const QStringView shown = QStringView(body).left(kMaxBodyLength);
+    const qsizetype perLine = std::max(1, width / std::max(1, m_averageCharWidth));
+    qsizetype lines = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = shown.indexOf(u'\n', start);
+        const qsizetype length = (end < 0 ? shown.size() : end) - start;
+        lines += std::max<qsizetype>(1, (length + perLine - 1) / perLine);
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return static_cast<int>(std::min<qsizetype>(lines, 1'000'000)) * m_lineSpacing;
 }
 
 QList<int> ChatDelegate::measureEstimated(const QAbstractItemModel *model, int count)
@@ -169,7 +179,7 @@ int ChatDelegate::bodyHeight(const QString &body, int width) const
     const QString shown = shownBody(body);
     // Most messages are one short line: measuring its advance is much cheaper than a layout.
     if (!shown.contains(u'\n') && m_bodyMetrics.horizontalAdvance(shown) <= width)
-        return m_bodyMetrics.lineSpacing();
+        return m_lineSpacing;
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int height = 0;
@@ -187,7 +197,7 @@ int ChatDelegate::bodyHeight(const QString &body, int width) const
             ++lines;
         }
         layout.endLayout();
-        height += std::max(1, lines) * m_bodyMetrics.lineSpacing();
+        height += std::max(1, lines) * m_lineSpacing;
     }
     return height;
 }

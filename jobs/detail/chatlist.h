@@ -92,6 +92,9 @@ private:
     QFont m_metaFont;
     QFont m_fileFont;
     QFontMetrics m_bodyMetrics;
+    // Asked for every row of a long conversation: read once from the body font.
+    int m_averageCharWidth;
+    int m_lineSpacing;
     static constexpr qsizetype kMaxKeptHeights = 50'000;
     void keepHeight(const QString &id, int width, int height) const;
     mutable QHash<QPair<QString, int>, int> m_heights; // (message id, text width) → height

@@ -76,15 +76,8 @@ ChatTab::ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &d
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setFixedHeight(kAreaHeight);
     m_texts->accessibleName(m_view, u"job.tab.Chat"_s);
-    m_empty = new ui::EmptyState({}, {}, u"chat"_s, card);
-    m_empty->setObjectName(u"chat-empty"_s);
-    m_empty->setMinimumHeight(220);
-    m_texts->bind(m_empty, u"texts"_s, [this] {
-        m_empty->setTitle(m_context.i18n.t(u"job.tab.Chat"_s));
-        m_empty->setText(m_context.i18n.t(u"job.chatEmpty"_s));
-    });
+    m_column = column;
     column->addWidget(m_view);
-    column->addWidget(m_empty);
 
     // The composer.
     m_chips = new QWidget(card);
@@ -172,8 +165,11 @@ void ChatTab::renderMessages()
         return;
     m_chat->setMessages(jobs::chatMessages(*m_model.job()), m_userId ? m_userId() : QString());
     const int count = m_chat->rowCount();
+    if (count == 0 && !m_empty)
+        makeEmptyState();
     m_view->setVisible(count > 0);
-    m_empty->setVisible(count == 0);
+    if (m_empty)
+        m_empty->setVisible(count == 0);
     if (count != m_shownCount) {
         m_shownCount = count;
         // The rows are laid out on the next turn of the event loop; scroll once they are.
@@ -181,6 +177,19 @@ void ChatTab::renderMessages()
         m_view->scrollToBottom();
         QTimer::singleShot(0, m_view, [view = m_view] { view->scrollToBottom(); });
     }
+}
+
+void ChatTab::makeEmptyState()
+{
+    // Made only for a conversation with no messages: most tabs open on some.
+    m_empty = new ui::EmptyState({}, {}, u"chat"_s, m_view->parentWidget());
+    m_empty->setObjectName(u"chat-empty"_s);
+    m_empty->setMinimumHeight(220);
+    m_texts->bind(m_empty, u"texts"_s, [this] {
+        m_empty->setTitle(m_context.i18n.t(u"job.tab.Chat"_s));
+        m_empty->setText(m_context.i18n.t(u"job.chatEmpty"_s));
+    });
+    m_column->insertWidget(m_column->indexOf(m_view) + 1, m_empty);
 }
 
 void ChatTab::measureOlder()

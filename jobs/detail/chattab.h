@@ -6,6 +6,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QListView;
 class QPlainTextEdit;
 
@@ -46,6 +47,7 @@ public:
     [[nodiscard]] ChatComposer &composer() const { return *m_composer; }
     [[nodiscard]] ChatModel &chatModel() const { return *m_chat; }
     [[nodiscard]] QListView *messageView() const { return m_view; }
+    // Null until the conversation was empty once.
     [[nodiscard]] ui::EmptyState *emptyState() const { return m_empty; }
     [[nodiscard]] QPlainTextEdit *editor() const { return m_editor; }
     [[nodiscard]] ui::Button *sendButton() const { return m_send; }
@@ -61,6 +63,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeEmptyState();
     void renderComposer();
     void measureOlder();
     void renderChips();
@@ -78,7 +81,9 @@ private:
     bool m_atEnd = true;
     ChatComposer *m_composer;
     QListView *m_view;
-    ui::EmptyState *m_empty;
+    QVBoxLayout *m_column = nullptr;
+    // Made the first time the conversation is empty.
+    ui::EmptyState *m_empty = nullptr;
     QWidget *m_chips;
     QHBoxLayout *m_chipRow;
     ui::IconButton *m_attach;

@@ -56,6 +56,8 @@ public:
     [[nodiscard]] const std::optional<jobs::Job> &job() const { return m_job; }
 
     [[nodiscard]] jobs::JobTab currentTab() const { return m_tab; }
+    // Whether the tab is settled (the address named one, or the automatic choice was made).
+    [[nodiscard]] bool tabSettled() const { return m_choiceMade; }
     // The user's choice: becomes current, ends the automatic choice, asks for the address.
     void pickTab(jobs::JobTab tab);
     // The address changed by itself (history): follow its `tab` without writing it back.

@@ -26,6 +26,7 @@
 #include "shell/ui/tabs.h"
 #include "shell/ui/theme.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QWindow>
 #include <QtWidgets/QStackedLayout>
@@ -171,6 +172,8 @@ JobDetailPage::JobDetailPage(ScreenContext &context, const QString &jobId,
     renderStatus();
     renderHeader();
     renderTabs();
+    if (m_model->status() == JobDetailModel::Status::Loading && m_model->tabSettled())
+        QTimer::singleShot(0, this, &JobDetailPage::prepareTab);
 }
 
 JobDetailPage::~JobDetailPage()
@@ -219,35 +222,57 @@ void JobDetailPage::showTab(JobTab tab)
     if (m_shownTab == tab)
         return;
     m_shownTab = tab;
+    if (m_tabContent && m_preparedTab == tab) {
+        // Built while the record loaded; it renders the record as it arrives.
+        m_preparedTab.reset();
+        m_tabContent->show();
+        return;
+    }
+    m_preparedTab.reset();
     if (m_tabContent) {
         m_tabHolder->removeWidget(m_tabContent);
         m_tabContent->deleteLater();
         m_tabContent->hide();
     }
+    m_tabContent = makeTab(tab);
+    m_tabHolder->addWidget(m_tabContent);
+    // A layout shows a widget added to a shown parent only on the next turn of the event loop:
+    // shown now, the tab is in the same frame as the header instead of one frame later.
+    m_tabContent->show();
+}
+
+void JobDetailPage::prepareTab()
+{
+    // The wait for the record is idle time: the tab the address names (and the content's
+    // styling) is made then, so the record, once here, only fills it in. Every tab renders
+    // nothing without a record and follows the record's changes.
+    if (m_model->status() != JobDetailModel::Status::Loading || m_tabContent)
+        return;
+    const JobTab tab = m_model->currentTab();
+    m_tabContent = makeTab(tab);
+    m_preparedTab = tab;
+    m_tabHolder->addWidget(m_tabContent);
+    m_content->ensurePolished();
+}
+
+QWidget *JobDetailPage::makeTab(JobTab tab)
+{
     switch (tab) {
     case JobTab::Details:
-        m_tabContent =
-            new DetailsTab(m_context, *m_model, *m_originals, *m_detailsDownloads, m_content);
-        break;
+        return new DetailsTab(m_context, *m_model, *m_originals, *m_detailsDownloads, m_content);
     case JobTab::Chat:
-        m_tabContent = new ChatTab(
+        return new ChatTab(
             m_context, *m_model, *m_chatDownloads, [this] { return userId(); }, m_content);
-        break;
     case JobTab::Timeline:
-        m_tabContent = new TimelineTab(m_context, *m_model, m_content);
-        break;
+        return new TimelineTab(m_context, *m_model, m_content);
     case JobTab::Quote:
-        m_tabContent = new QuoteTab(m_context, *m_model, *m_quoteActions, m_content);
-        break;
+        return new QuoteTab(m_context, *m_model, *m_quoteActions, m_content);
     case JobTab::Requests:
-        m_tabContent = new RequestsTab(m_context, *m_model, m_content);
-        break;
+        return new RequestsTab(m_context, *m_model, m_content);
     case JobTab::Delivery:
-        m_tabContent =
-            new DeliveryTab(m_context, *m_model, *m_deliveryDownloads, *m_payer, m_content);
-        break;
+        return new DeliveryTab(m_context, *m_model, *m_deliveryDownloads, *m_payer, m_content);
     }
-    m_tabHolder->addWidget(m_tabContent);
+    return new QWidget(m_content);
 }
 
 void JobDetailPage::writeAddressTab(const QString &tabName)

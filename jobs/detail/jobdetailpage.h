@@ -82,6 +82,8 @@ private:
     void renderHeader();
     void renderTabs();
     void showTab(jobs::JobTab tab);
+    void prepareTab();
+    [[nodiscard]] QWidget *makeTab(jobs::JobTab tab);
     void writeAddressTab(const QString &tabName);
     void followWindow();
 
@@ -104,6 +106,8 @@ private:
     QVBoxLayout *m_tabHolder;
     QWidget *m_tabContent = nullptr;
     std::optional<jobs::JobTab> m_shownTab;
+    // The tab the address names, built while the record loads (see prepareTab).
+    std::optional<jobs::JobTab> m_preparedTab;
     QPointer<QWidget> m_watchedWindow;
     std::function<QString()> m_userId;
 };

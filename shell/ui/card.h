@@ -2,6 +2,9 @@
 
 #include <QtWidgets/QFrame>
 
+class QColor;
+class QPainter;
+
 namespace orv::ui {
 
 // The rounded surface that groups content on a page (and the panel of dialogs): a fill one step
@@ -28,5 +31,10 @@ private:
     Surface m_surface = Surface::Base;
     int m_radius;
 };
+
+// Paints a card's surface into `rect`: `fill` inside a one-pixel `border`, corners rounded by
+// `radius`, antialiased, exactly as a QPainter rounded rectangle inset by half a pixel.
+void paintPanel(QPainter &painter, const QRect &rect, int radius, const QColor &border,
+                const QColor &fill);
 
 } // namespace orv::ui

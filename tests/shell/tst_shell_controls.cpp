@@ -1,4 +1,5 @@
 #include "shell/ui/button.h"
+#include "shell/ui/card.h"
 #include "shell/ui/checkbox.h"
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/progressbar.h"
@@ -9,6 +10,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QKeySequence>
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
@@ -414,6 +416,77 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name),
                  u"Sound"_s);
         QCOMPARE(toggle->accessibleDescription(), u"Play a short tone for new events."_s);
+    }
+
+    // A card paints its large surface from a small patch: every pixel must come out as the
+    // antialiased rounded rectangle it stands for, over any background, at ratios 1 and 2.
+    void panelPaintsAsItsRoundedRectangle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("radius");
+        QTest::addColumn<QColor>("border");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<int>("dpr");
+
+        const QColor line(0xd0, 0xd4, 0xdc);
+        const QColor surface(0xff, 0xff, 0xff);
+        QTest::newRow("large card") << QSize(640, 420) << 12 << line << surface << 1;
+        QTest::newRow("large card, ratio 2") << QSize(640, 420) << 12 << line << surface << 2;
+        QTest::newRow("small radius") << QSize(90, 31) << 4 << line << surface << 1;
+        QTest::newRow("translucent colours")
+            << QSize(300, 200) << 10 << QColor(0, 0, 0, 40) << QColor(20, 80, 200, 90) << 1;
+        QTest::newRow("translucent colours, ratio 2")
+            << QSize(300, 200) << 10 << QColor(0, 0, 0, 40) << QColor(20, 80, 200, 90) << 2;
+        QTest::newRow("square corners") << QSize(120, 60) << 0 << line << surface << 1;
+        QTest::newRow("smaller than its corners") << QSize(20, 12) << 12 << line << surface << 1;
+    }
+    void panelPaintsAsItsRoundedRectangle()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, radius);
+        QFETCH(QColor, border);
+        QFETCH(QColor, fill);
+        QFETCH(int, dpr);
+
+        const auto canvas = [&] {
+            QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(QColor(0x3a, 0x5f, 0x2e));
+            return image;
+        };
+        QImage expected = canvas();
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(border, 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(QRectF(QPoint(), size).adjusted(0.5, 0.5, -0.5, -0.5), radius,
+                                    radius);
+        }
+        QImage painted = canvas();
+        {
+            QPainter painter(&painted);
+            ui::paintPanel(painter, QRect(QPoint(), size), radius, border, fill);
+        }
+        // Blending in two steps may round a channel differently by one.
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb a = expected.pixel(x, y);
+                const QRgb b = painted.pixel(x, y);
+                const int difference = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                if (difference > worst) {
+                    worst = difference;
+                    at = QPoint(x, y);
+                }
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(u"pixel (%1, %2) differs by %3"_s.arg(at.x())
+                                            .arg(at.y())
+                                            .arg(worst)));
     }
 };
 
