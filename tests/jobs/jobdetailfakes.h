@@ -47,6 +47,7 @@ public:
     QJsonObject record;
     std::optional<orv::ApiError> jobFailure;
     int jobReads = 0;
+    Gate *jobGate = nullptr; // holds the record's reads while closed
 
     QStringList uploads;        // "kind:name"
     Gate *uploadGate = nullptr; // holds every upload while closed
@@ -94,6 +95,10 @@ public:
     QCoro::Task<orv::jobs::Job> job(QString) override
     {
         ++jobReads;
+        if (jobGate && !jobGate->isOpen()) {
+            QCoro::Task<void> wait = passGate(jobGate);
+            co_await std::move(wait);
+        }
         if (failReadsAfterCase && !cases.isEmpty())
             throw orv::ApiError(QStringLiteral("forbidden"), QStringLiteral("Vietato"), 403);
         if (jobFailure)

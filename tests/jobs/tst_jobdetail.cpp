@@ -42,6 +42,8 @@
 #include "shell/ui/tabs.h"
 #include "shell/ui/toggle.h"
 #include "tests/jobs/jobdetailfakes.h"
+
+#include <QtCore/QPointer>
 #include "tests/requests/jsontext.h"
 #include "tests/requests/widgetfixture.h"
 #include "tests/shell/uitest.h"
@@ -147,11 +149,13 @@ QJsonObject record(const QString &operational = u"working"_s, const QJsonObject 
 // The screen as the shell hosts it, over a scripted server, at `address`.
 struct Screen {
     explicit Screen(const QString &address, const QJsonObject &answer = record(),
-                    const QString &lang = u"en"_s, QSize size = {1360, 880}, bool show = true)
+                    const QString &lang = u"en"_s, QSize size = {1360, 880}, bool show = true,
+                    Gate *recordGate = nullptr)
         : fixture(lang)
         , backend(std::make_shared<ScriptedJobBackend>())
     {
         backend->record = answer;
+        backend->jobGate = recordGate;
         fixture.services.navigation.go(address);
         context = std::make_unique<ScreenContext>(ScreenContext{fixture.context, live});
         window.setWidgetResizable(true);
@@ -416,6 +420,52 @@ private Q_SLOTS:
         QCOMPARE(screen.page->tabs()->currentIndex(), int(expected));
         // The automatic choice leaves the address as it was.
         QCOMPARE(screen.navigation().current().toString(), address);
+    }
+
+    // The wait for the record builds the tab the address names; the record then fills that
+    // same tab. Another tab chosen meanwhile replaces it.
+    void tabNamedByTheAddressIsBuiltWhileTheRecordLoads_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("pickTimeline"); // the user picks Timeline while it loads
+        QTest::addColumn<bool>("prepared");     // a tab is built before the record
+        QTest::newRow("chat by address") << u"/jobs/J-7?tab=Chat"_s << false << true;
+        QTest::newRow("picked away while loading") << u"/jobs/J-7?tab=Chat"_s << true << true;
+        QTest::newRow("no tab in the address") << u"/jobs/J-7"_s << false << false;
+    }
+    void tabNamedByTheAddressIsBuiltWhileTheRecordLoads()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, pickTimeline);
+        QFETCH(bool, prepared);
+        Gate gate;
+        Screen screen(address, record(u"working"_s), u"en"_s, {1360, 880}, true, &gate);
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window));
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.page->model().status(), JobDetailModel::Status::Loading);
+        QPointer<ChatTab> early = screen.page->chatTab();
+        QCOMPARE(bool(early), prepared);
+        if (early)
+            QVERIFY(!early->isVisible());
+        if (pickTimeline)
+            screen.page->model().pickTab(JobTab::Timeline);
+
+        gate.open();
+        QVERIFY(screen.ready());
+        if (pickTimeline) {
+            QVERIFY(screen.page->timelineTab());
+            QVERIFY(screen.page->timelineTab()->isVisible());
+            QVERIFY(QTest::qWaitFor([&] { return early.isNull(); }));
+            return;
+        }
+        if (prepared)
+            QCOMPARE(screen.page->chatTab(), early.data());
+        QWidget *shown = screen.page->tabContent();
+        QVERIFY(shown);
+        // Shown with the header, not a turn of the event loop later.
+        QVERIFY(shown->isVisible());
+        if (ChatTab *chat = screen.page->chatTab())
+            QCOMPARE(chat->chatModel().rowCount(), jobs::chatCount(*screen.page->model().job()));
     }
 
     void userPickStaysAndReplacesTheAddress()
