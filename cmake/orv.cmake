@@ -60,6 +60,12 @@ function(orv_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
     orv_target_defaults(${name})
+    # The hub's WebSocket is a module next to the program (realtime/signalr/websocketchannel.h):
+    # tests that may open it load it from the build's program folder (tests/support/modulefolder.cpp).
+    if(TARGET orv_test_modules AND ("orv_realtime" IN_LIST ARG_LIBS OR "orv_host" IN_LIST ARG_LIBS))
+        target_link_libraries(${name} PRIVATE orv_test_modules)
+        add_dependencies(${name} orvanta-websocket)
+    endif()
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # Each test process (and the programs it starts) gets its own refresh-lock folder, so tests
     # running in parallel never wait on each other's token refresh.

@@ -2,11 +2,11 @@
 
 #include "host/appidentity.h"
 #include "resources/resourcepaths.h"
+#include "shell/ui/icon.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QStandardPaths>
 #include <QtGui/QFontDatabase>
-#include <QtGui/QIcon>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 
@@ -31,7 +31,7 @@ std::optional<QString> buildHostContext()
     // Colours, type and the drawing of the stock controls all come from the one theme.
     theme::apply(*qApp);
 
-    QApplication::setWindowIcon(QIcon(QString::fromUtf8(resources::kAppIcon)));
+    QApplication::setWindowIcon(ui::Icon::artwork(QString::fromUtf8(resources::kAppIconName)));
     return std::nullopt;
 }
 

@@ -151,21 +151,27 @@ int main(int argc, char *argv[])
         // Measurement hook for the start-up benchmark: end once a screen the user can work with
         // (sign-in or the signed-in area) is up and has been painted. The screen may be up
         // before the window is even exposed (a start with nothing to wait for): then the
-        // window's first paint is the one that shows it.
+        // window's first paint is the one that shows it, and painting it again would only add
+        // a second frame to the figure.
         if (qEnvironmentVariableIsSet("ORVANTA_EXIT_WHEN_INTERACTIVE")) {
-            const auto quitWhenInteractive = [shell, &window] {
+            const auto quitWhenInteractive = [shell, &window](bool shownByThisFrame) {
                 const orv::ShellRoot::Area area = shell->area();
                 const QWindow *handle = window.windowHandle();
                 if ((area == orv::ShellRoot::Area::Account
                      || area == orv::ShellRoot::Area::SignedIn)
                     && handle && handle->isExposed()) {
-                    shell->repaint();
+                    if (!shownByThisFrame)
+                        shell->repaint();
                     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
                 }
             };
-            QObject::connect(shell, &orv::ShellRoot::screenChanged, shell, quitWhenInteractive);
-            QObject::connect(&window, &orv::MainWindow::firstPainted, shell, quitWhenInteractive);
-            quitWhenInteractive();
+            QObject::connect(shell, &orv::ShellRoot::screenChanged, shell,
+                             [quitWhenInteractive] { quitWhenInteractive(false); });
+            // A screen up by the time the first frame was handed over was in that frame: had it
+            // come after, while the window was exposed, screenChanged has already ended the run.
+            QObject::connect(&window, &orv::MainWindow::firstPainted, shell,
+                             [quitWhenInteractive] { quitWhenInteractive(true); });
+            quitWhenInteractive(false);
         }
         // Test hook for unattended runs (the soak run): sign in once with this account, without
         // "keep me signed in", as if typed on the sign-in screen. A refused sign-in ends the

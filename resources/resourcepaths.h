@@ -4,7 +4,8 @@
 namespace orv::resources {
 
 inline constexpr char kInterFont[] = ":/fonts/Inter.var.ttf";
-inline constexpr char kAppIcon[] = ":/icons/app.svg";
+// The application icon among the icons (ui::Icon::artwork).
+inline constexpr char kAppIconName[] = "app";
 // Built from data-src/ at build time; the formats are described by resources/datagen/.
 inline constexpr char kVehicleFile[] = ":/data/vehicles.json";
 inline constexpr char kImmoBrandFile[] = ":/data/immo-brands.json";

@@ -14,6 +14,7 @@
 #include "core/time/clock.h"
 #include "realtime/feed/realtimeprovider.h"
 #include "realtime/feed/signalrhublink.h"
+#include "realtime/signalr/websocketchannel.h"
 #include "tests/support/clientfixture.h"
 
 #include <QtCore/QCoreApplication>
@@ -279,6 +280,8 @@ HubFigures hubRun(const ServerProcess &server, ServerClient &control, QNetworkAc
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The hub's WebSocket module is next to the program and the local server, not in bench/.
+    orv::signalr::setWebSocketModuleFolder(qEnvironmentVariable("ORV_TEST_BIN_DIR"));
     ServerProcess server;
     if (!server.start()) {
         std::fprintf(stderr, "local server: %s\n", qPrintable(server.error()));

@@ -83,7 +83,8 @@ HubConnection::HubConnection(QUrl hub, QNetworkAccessManager &network, TokenFact
         m_makeTransport = [&network](TransportKind kind) -> std::unique_ptr<HubTransport> {
             switch (kind) {
             case TransportKind::WebSockets:
-                return std::make_unique<WebSocketTransport>();
+                // Nothing without the WebSocket module: the next transport is tried.
+                return WebSocketTransport::make();
             case TransportKind::ServerSentEvents:
                 return std::make_unique<SseTransport>(network);
             case TransportKind::LongPolling:

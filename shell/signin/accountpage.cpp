@@ -16,6 +16,7 @@
 #include "shell/ui/livetexts.h"
 #include "shell/ui/rule.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
@@ -30,11 +31,10 @@ namespace {
 constexpr int kTitleGap = 6;
 constexpr int kHeaderGap = 28;
 
+// Wrapped plain text that remembers its height per width: layouts ask it many times a pass.
 QLabel *plainLabel(QWidget *parent, theme::TextStyle style)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new ui::WrapLabel(parent);
     theme::applyTextStyle(label, style);
     return label;
 }

@@ -5,6 +5,7 @@
 #include "shell/ui/livetexts.h"
 #include "shell/ui/logo.h"
 #include "shell/ui/theme.h"
+#include "shell/ui/wraplabel.h"
 
 #include <QtCore/QDate>
 #include <QtGui/QPainter>
@@ -35,11 +36,10 @@ constexpr std::array<Point, 3> kPoints{{
     {u"auth.heroPoint3", u"check-circle"},
 }};
 
+// Wrapped plain text that remembers its height per width: layouts ask it many times a pass.
 QLabel *textLabel(QWidget *parent, theme::TextStyle style)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new ui::WrapLabel(parent);
     theme::applyTextStyle(label, style);
     return label;
 }

@@ -76,6 +76,36 @@ QPixmap render(const QString &name, int size, const QColor &colour, qreal dpr)
     return pixmap;
 }
 
+QPixmap renderArtwork(const QString &name, const QSize &size, qreal dpr)
+{
+    if (size.isEmpty())
+        return {};
+    const QString key = u"orv-artwork:%1:%2x%3:%4:%5"_s.arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(store().generation);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+
+    QSvgRenderer *svg = renderer(name);
+    if (!svg)
+        return {};
+    QImage image(qRound(size.width() * dpr), qRound(size.height() * dpr),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    }
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
+    pixmap.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
 // Renders at the exact size each paint asks for, so icons stay crisp at every size and scale.
 class TintedIconEngine final : public QIconEngine {
 public:
@@ -125,6 +155,41 @@ private:
     QColor m_colour;
 };
 
+// The artwork in its own colours, the same in every mode and state. Drawing it here rather than
+// through QIcon's SVG icon engine keeps that plugin from being loaded for the window icon.
+class ArtworkIconEngine final : public QIconEngine {
+public:
+    explicit ArtworkIconEngine(QString name)
+        : m_name(std::move(name))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, renderArtwork(m_name, rect.size(), dpr));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode, QIcon::State, qreal scale) override
+    {
+        return renderArtwork(m_name, size, scale);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QIconEngine *clone() const override { return new ArtworkIconEngine(m_name); }
+    QString key() const override { return u"orv-artwork"_s; }
+    QString iconName() override { return m_name; }
+
+private:
+    QString m_name;
+};
+
 } // namespace
 
 void Icon::setFolder(const QString &folder)
@@ -150,6 +215,13 @@ QIcon Icon::icon(const QString &name, const QColor &colour)
     if (!exists(name))
         return {};
     return QIcon(new TintedIconEngine(name, colour));
+}
+
+QIcon Icon::artwork(const QString &name)
+{
+    if (!exists(name))
+        return {};
+    return QIcon(new ArtworkIconEngine(name));
 }
 
 QPixmap Icon::pixmap(const QString &name, int size, const QColor &colour, qreal devicePixelRatio)

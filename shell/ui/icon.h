@@ -30,6 +30,9 @@ public:
     // The icon drawn in `colour` at whatever size the widget asks for; the disabled mode is drawn
     // in the subtle text colour. A null icon when there is no such file.
     [[nodiscard]] static QIcon icon(const QString &name, const QColor &colour);
+    // A picture drawn in its own colours (the application icon, "app") at whatever size is asked
+    // for, the same in every mode. A null icon when there is no such file.
+    [[nodiscard]] static QIcon artwork(const QString &name);
     // One rendering, `size` device-independent pixels square. A null pixmap when there is no such
     // file.
     [[nodiscard]] static QPixmap pixmap(const QString &name, int size, const QColor &colour,

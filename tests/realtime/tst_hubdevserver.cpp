@@ -1,13 +1,16 @@
 // The hub connection against the local server's hub, over each transport: connecting, the
 // `update` invocation, fallback when a transport is refused, reconnection after the server cuts
-// the connection, and the server's close message.
+// the connection, the server's close message, and a program without its WebSocket module.
 #include "core/time/manualclock.h"
 #include "realtime/signalr/hubconnection.h"
+#include "realtime/signalr/websocketchannel.h"
 #include "tests/devserver/serverclient.h"
 #include "tests/support/settle.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -130,6 +133,40 @@ private Q_SLOTS:
         QCOMPARE(m_hub->transport(), std::optional(used));
         QCOMPARE(m_tokenRequests, refusals + 1);
         QTRY_VERIFY_WITH_TIMEOUT(readyOn(used), kWaitMs);
+        appendEvents(1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_updates, 1, kWaitMs);
+    }
+
+    // The WebSocket is a module next to the program: a program without it reaches the hub over
+    // the next transport the server offers, and says why when there is none.
+    void missingWebSocketModule_data()
+    {
+        QTest::addColumn<bool>("othersOffered");
+        QTest::newRow("the event stream is used") << true;
+        QTest::newRow("nothing else offered") << false;
+    }
+    void missingWebSocketModule()
+    {
+        QFETCH(bool, othersOffered);
+        const QString programFolder = orv::signalr::webSocketModuleFolder();
+        const auto restore =
+            qScopeGuard([programFolder] { orv::signalr::setWebSocketModuleFolder(programFolder); });
+        const QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        orv::signalr::setWebSocketModuleFolder(empty.path());
+        if (!othersOffered)
+            onlyTransport(TransportKind::WebSockets);
+
+        const QString failure = startFailure();
+        if (!othersOffered) {
+            QCOMPARE(failure, u"No transport could be started. WebSockets: not available"_s);
+            QCOMPARE(m_hub->state(), State::Disconnected);
+            QCOMPARE(connections().size(), 0);
+            return;
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(m_hub->transport(), std::optional(TransportKind::ServerSentEvents));
+        QTRY_VERIFY_WITH_TIMEOUT(readyOn(TransportKind::ServerSentEvents), kWaitMs);
         appendEvents(1);
         QTRY_COMPARE_WITH_TIMEOUT(m_updates, 1, kWaitMs);
     }

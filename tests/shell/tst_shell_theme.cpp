@@ -269,8 +269,32 @@ private Q_SLOTS:
         QCOMPARE(strongest(disabled), theme::colour(theme::kTextSubtle).rgb());
     }
 
+    // The application icon keeps its own colours at every size the window system asks for.
+    void applicationArtwork_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::newRow("16") << 16;
+        QTest::newRow("64") << 64;
+        QTest::newRow("128") << 128;
+    }
+    void applicationArtwork()
+    {
+        QFETCH(int, side);
+        const QIcon icon = ui::Icon::artwork(u"app"_s);
+        QVERIFY(!icon.isNull());
+        const QImage image = icon.pixmap(side).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(side, side));
+        // Rounded corners stay clear; the tile is its dark colour, the centre its accent.
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+        QCOMPARE(image.pixel(side / 2, side / 16 + 1), qRgb(0x07, 0x0B, 0x12));
+        const QRgb centre = image.pixel(side / 2, side / 2);
+        QCOMPARE(qAlpha(centre), 255);
+        QVERIFY2(qBlue(centre) > 200 && qRed(centre) < 60, qPrintable(QColor(centre).name()));
+    }
+
     void unknownIconIsNull()
     {
+        QVERIFY(ui::Icon::artwork(u"no-such-icon"_s).isNull());
         QVERIFY(!ui::Icon::exists(u"no-such-icon"_s));
         QVERIFY(ui::Icon::icon(u"no-such-icon"_s, Qt::white).isNull());
         QVERIFY(ui::Icon::pixmap(u"no-such-icon"_s, 16, Qt::white).isNull());
