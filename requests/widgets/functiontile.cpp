@@ -10,6 +10,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
@@ -20,6 +22,10 @@ constexpr int kPadding = 12;
 constexpr int kBox = 18;
 constexpr int kGap = 10;
 constexpr int kMinHeight = 64;
+constexpr int kNameLines = 2;
+constexpr int kNoteLines = 3;
+// Wider than any tile: the lines a text takes without breaking anywhere but its own line ends.
+constexpr int kUnboundedWidth = 1 << 20;
 
 QFont nameFont()
 {
@@ -53,9 +59,12 @@ std::unique_ptr<QTextLayout> shapedText(const QString &text, const QFont &font)
     return layout;
 }
 
-// The glyphs of `text` on one line, the first baseline at the font's ascent.
-QList<QGlyphRun> singleLine(const QString &text, const QFont &font)
+// The glyphs of `text` on one line, the first baseline at the font's ascent; `width`, when given,
+// receives the line's width.
+QList<QGlyphRun> singleLine(const QString &text, const QFont &font, qreal *width = nullptr)
 {
+    if (width)
+        *width = 0;
     if (text.isEmpty())
         return {};
     QTextLayout layout(text, font);
@@ -67,6 +76,8 @@ QList<QGlyphRun> singleLine(const QString &text, const QFont &font)
     if (line.isValid())
         line.setLineWidth(1e6);
     layout.endLayout();
+    if (width && line.isValid())
+        *width = std::max(line.naturalTextWidth(), line.horizontalAdvance());
     return line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
 }
 
@@ -97,6 +108,9 @@ void FunctionTile::setContent(const QString &name, const QString &code, const QS
     m_price = price;
     m_nameText = shapedText(name, nameFont());
     m_noteText = shapedText(note, noteFont());
+    m_nameWhole = wholeText(m_nameText.get(), kNameLines);
+    m_noteWhole = wholeText(m_noteText.get(), kNoteLines);
+    m_codeRuns = singleLine(code, codeFont(), &m_codeWidth);
     m_priceRuns = singleLine(price, priceFont());
     m_priceWidth = price.isEmpty() ? 0 : QFontMetrics(priceFont()).horizontalAdvance(price);
     m_layouts = {};
@@ -164,6 +178,34 @@ QList<Line> breakLines(QTextLayout *text, int width, int maxLines)
 
 } // namespace
 
+FunctionTile::Whole FunctionTile::wholeText(QTextLayout *text, int maxLines)
+{
+    // The lines breakLines gives at any width the text fits in, with the widths to tell which.
+    Whole whole;
+    whole.complete = true;
+    if (!text || text->text().isEmpty())
+        return whole;
+    text->beginLayout();
+    int taken = 0;
+    int count = 0;
+    while (count < maxLines) {
+        QTextLine line = text->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(kUnboundedWidth);
+        taken = line.textStart() + line.textLength();
+        ++count;
+    }
+    text->endLayout();
+    for (int i = 0; i < count; ++i) {
+        const QTextLine line = text->lineAt(i);
+        whole.lines.append({line.glyphRuns(), line.y()});
+        whole.width = std::max({whole.width, line.naturalTextWidth(), line.horizontalAdvance()});
+    }
+    whole.complete = taken >= text->text().size();
+    return whole;
+}
+
 const FunctionTile::Layout &FunctionTile::layoutFor(int width) const
 {
     for (const Layout &known : m_layouts) {
@@ -174,16 +216,27 @@ const FunctionTile::Layout &FunctionTile::layoutFor(int width) const
     m_nextLayout = (m_nextLayout + 1) % int(m_layouts.size());
     layout = Layout();
     layout.width = width;
-    layout.nameLines = breakLines<Line>(m_nameText.get(), textWidth(width), 2);
+    // A pixel to spare, so that rounding never decides a break.
+    const auto fits = [](const Whole &whole, int available) {
+        return whole.complete && whole.width + 1 <= available;
+    };
+    const int nameWidth = textWidth(width);
+    layout.nameLines = fits(m_nameWhole, nameWidth)
+                           ? m_nameWhole.lines
+                           : breakLines<Line>(m_nameText.get(), nameWidth, kNameLines);
     const int noteWidth = std::max(40, width - kPadding * 2 - kBox - kGap);
-    layout.noteLines = breakLines<Line>(m_noteText.get(), noteWidth, 3);
+    layout.noteLines = fits(m_noteWhole, noteWidth)
+                           ? m_noteWhole.lines
+                           : breakLines<Line>(m_noteText.get(), noteWidth, kNoteLines);
     const QFontMetrics nameMetrics(nameFont());
     const QFontMetrics codeMetrics(codeFont());
     const QFontMetrics noteMetrics(noteFont());
     if (!m_code.isEmpty()) {
         const int available = width - (kPadding + kBox + kGap) - kPadding;
         layout.code =
-            singleLine(codeMetrics.elidedText(m_code, Qt::ElideRight, available), codeFont());
+            m_codeWidth + 1 <= available
+                ? m_codeRuns
+                : singleLine(codeMetrics.elidedText(m_code, Qt::ElideRight, available), codeFont());
     }
     int height =
         kPadding + std::max<int>(1, int(layout.nameLines.size())) * nameMetrics.lineSpacing();

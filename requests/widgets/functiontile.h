@@ -51,6 +51,14 @@ private:
         QList<QGlyphRun> code;
         int height = 0;
     };
+    // A text on lines as wide as it needs: its lines, the widest one's width, and whether they
+    // hold all of it.
+    struct Whole {
+        QList<Line> lines;
+        qreal width = 0;
+        bool complete = false;
+    };
+    [[nodiscard]] static Whole wholeText(QTextLayout *text, int maxLines);
     [[nodiscard]] const Layout &layoutFor(int width) const;
     [[nodiscard]] int textWidth(int width) const;
     void describe();
@@ -64,6 +72,12 @@ private:
     // it into lines at a new width reuses the shapes. Paints draw the glyphs kept here.
     std::unique_ptr<QTextLayout> m_nameText;
     std::unique_ptr<QTextLayout> m_noteText;
+    // Layouts ask at many widths while they settle, and at most of them every text fits on the
+    // lines it has anyway: those widths reuse the lines shaped once here instead of shaping again.
+    Whole m_nameWhole;
+    Whole m_noteWhole;
+    QList<QGlyphRun> m_codeRuns;
+    qreal m_codeWidth = 0;
     QList<QGlyphRun> m_priceRuns;
     int m_priceWidth = 0;
     // Layouts ask for the height at the same two widths (the hint's and the real one) many times.
