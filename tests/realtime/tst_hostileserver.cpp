@@ -35,12 +35,22 @@ namespace {
 // and the network thread's read-ahead.
 constexpr qint64 kInFlightBytes = 16 * 1024 * 1024;
 constexpr qint64 kMiB = 1024 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer (make test-asan) every access is checked, and freed memory is held back
+// (its quarantine, 256 MiB by default) before it is used again: the bounds on time and memory
+// stretch by that much, and still catch a client that never stops.
+constexpr qint64 kSlowdown = 4;
+constexpr qint64 kHeldBackKiB = 256 * 1024;
+#else
+constexpr qint64 kSlowdown = 1;
+constexpr qint64 kHeldBackKiB = 0;
+#endif
 // The event loop must keep turning: nothing a server sends may keep it busy longer than this,
 // nor hold it still (waiting) for much longer.
-constexpr qint64 kLongestBusyMs = 100;
+constexpr qint64 kLongestBusyMs = 100 * kSlowdown;
 // Except for a page of 10,000 events, which is parsed in one piece: close to 100 ms on a busy
 // two-core machine. The bound still catches a feed that works through it again and again.
-constexpr qint64 kLongestBusyBigPageMs = 200;
+constexpr qint64 kLongestBusyBigPageMs = 200 * kSlowdown;
 constexpr qint64 kLongestGapMs = 1000;
 constexpr int kEndMs = 20'000;
 
@@ -374,7 +384,7 @@ private Q_SLOTS:
         QVERIFY2(server.bodyBytes <= mostSent, QByteArray::number(server.bodyBytes).constData());
         // What the client holds is bounded by its answer limit, not by what the server sends.
         const qint64 grownKiB = orvtest::peakMemoryKiB() - memoryBefore;
-        QVERIFY2(grownKiB < 3 * ApiClient::kMaxAnswerBytes / 1024,
+        QVERIFY2(grownKiB < 3 * ApiClient::kMaxAnswerBytes / 1024 + kHeldBackKiB,
                  QByteArray::number(grownKiB).constData());
         QVERIFY2(watch.longestBusy() < kLongestBusyMs,
                  QByteArray::number(watch.longestBusy()).constData());
@@ -511,7 +521,7 @@ private Q_SLOTS:
         QVERIFY2(watch.longestGap() < kLongestGapMs,
                  QByteArray::number(watch.longestGap()).constData());
         const qint64 grownKiB = orvtest::peakMemoryKiB() - memoryBefore;
-        QVERIFY2(grownKiB < 3 * ApiClient::kMaxAnswerBytes / 1024,
+        QVERIFY2(grownKiB < 3 * ApiClient::kMaxAnswerBytes / 1024 + kHeldBackKiB,
                  QByteArray::number(grownKiB).constData());
 
         // Nothing reads again by itself; the next 30 s tick reads once more and no more.
