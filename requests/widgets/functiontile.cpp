@@ -11,6 +11,7 @@
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -139,16 +140,12 @@ int FunctionTile::textWidth(int width) const
 
 namespace {
 
-// Breaks the shaped `text` into at most `maxLines` lines of `width` pixels; the last one ends in an
-// ellipsis when text was left over. Only that last line is shaped again.
-template<typename Line>
-QList<Line> breakLines(QTextLayout *text, int width, int maxLines)
+// Lays the shaped `text` out on at most `maxLines` lines of `width` pixels: how many lines that
+// made, and where the text they hold ends.
+std::pair<int, qsizetype> layOutLines(QTextLayout *text, int width, int maxLines)
 {
-    QList<Line> lines;
-    if (!text || text->text().isEmpty() || width <= 0 || maxLines <= 0)
-        return lines;
     text->beginLayout();
-    int taken = 0;
+    qsizetype taken = 0;
     int count = 0;
     while (count < maxLines) {
         QTextLine line = text->createLine();
@@ -159,6 +156,18 @@ QList<Line> breakLines(QTextLayout *text, int width, int maxLines)
         ++count;
     }
     text->endLayout();
+    return {count, taken};
+}
+
+// Breaks the shaped `text` into at most `maxLines` lines of `width` pixels; the last one ends in an
+// ellipsis when text was left over. Only that last line is shaped again.
+template<typename Line>
+QList<Line> breakLines(QTextLayout *text, int width, int maxLines)
+{
+    QList<Line> lines;
+    if (!text || text->text().isEmpty() || width <= 0 || maxLines <= 0)
+        return lines;
+    const auto [count, taken] = layOutLines(text, width, maxLines);
     for (int i = 0; i < count; ++i) {
         const QTextLine line = text->lineAt(i);
         lines.append({line.glyphRuns(), line.y()});
@@ -185,18 +194,7 @@ FunctionTile::Whole FunctionTile::wholeText(QTextLayout *text, int maxLines)
     whole.complete = true;
     if (!text || text->text().isEmpty())
         return whole;
-    text->beginLayout();
-    int taken = 0;
-    int count = 0;
-    while (count < maxLines) {
-        QTextLine line = text->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(kUnboundedWidth);
-        taken = line.textStart() + line.textLength();
-        ++count;
-    }
-    text->endLayout();
+    const auto [count, taken] = layOutLines(text, kUnboundedWidth, maxLines);
     for (int i = 0; i < count; ++i) {
         const QTextLine line = text->lineAt(i);
         whole.lines.append({line.glyphRuns(), line.y()});

@@ -43,48 +43,11 @@ QSvgRenderer *renderer(const QString &name)
     return loaded.get();
 }
 
-QPixmap render(const QString &name, int size, const QColor &colour, qreal dpr)
+// The artwork `name` rasterised at `size` (logical pixels) and `dpr`, recoloured to `tint` when
+// given, kept in the pixmap cache under `key`.
+QPixmap rasterise(const QString &key, const QString &name, const QSize &size, qreal dpr,
+                  const QColor *tint)
 {
-    if (size <= 0)
-        return {};
-    const QString key = u"orv-icon:%1:%2:%3:%4:%5"_s.arg(name)
-                            .arg(size)
-                            .arg(QString::number(colour.rgba(), 16))
-                            .arg(dpr)
-                            .arg(store().generation);
-    QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
-
-    QSvgRenderer *svg = renderer(name);
-    if (!svg)
-        return {};
-    const int side = qRound(size * dpr);
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        svg->render(&painter, QRectF(0, 0, side, side));
-        // Keep the artwork's coverage, replace its colour.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), colour);
-    }
-    QPixmap pixmap = QPixmap::fromImage(std::move(image));
-    pixmap.setDevicePixelRatio(dpr);
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
-}
-
-QPixmap renderArtwork(const QString &name, const QSize &size, qreal dpr)
-{
-    if (size.isEmpty())
-        return {};
-    const QString key = u"orv-artwork:%1:%2x%3:%4:%5"_s.arg(name)
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(dpr)
-                            .arg(store().generation);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
@@ -99,11 +62,40 @@ QPixmap renderArtwork(const QString &name, const QSize &size, qreal dpr)
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         svg->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())));
+        if (tint) {
+            // Keep the artwork's coverage, replace its colour.
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(image.rect(), *tint);
+        }
     }
     QPixmap pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, pixmap);
     return pixmap;
+}
+
+QPixmap render(const QString &name, int size, const QColor &colour, qreal dpr)
+{
+    if (size <= 0)
+        return {};
+    const QString key = u"orv-icon:%1:%2:%3:%4:%5"_s.arg(name)
+                            .arg(size)
+                            .arg(QString::number(colour.rgba(), 16))
+                            .arg(dpr)
+                            .arg(store().generation);
+    return rasterise(key, name, QSize(size, size), dpr, &colour);
+}
+
+QPixmap renderArtwork(const QString &name, const QSize &size, qreal dpr)
+{
+    if (size.isEmpty())
+        return {};
+    const QString key = u"orv-artwork:%1:%2x%3:%4:%5"_s.arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(store().generation);
+    return rasterise(key, name, size, dpr, nullptr);
 }
 
 // Renders at the exact size each paint asks for, so icons stay crisp at every size and scale.
