@@ -95,10 +95,8 @@ public:
     QCoro::Task<orv::jobs::Job> job(QString) override
     {
         ++jobReads;
-        if (jobGate && !jobGate->isOpen()) {
-            QCoro::Task<void> wait = passGate(jobGate);
-            co_await std::move(wait);
-        }
+        QCoro::Task<void> wait = passGate(jobGate);
+        co_await std::move(wait);
         if (failReadsAfterCase && !cases.isEmpty())
             throw orv::ApiError(QStringLiteral("forbidden"), QStringLiteral("Vietato"), 403);
         if (jobFailure)
