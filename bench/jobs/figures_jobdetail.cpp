@@ -138,6 +138,12 @@ int main(int argc, char *argv[])
             const double ms = double(timer.nsecsElapsed()) / 1e6;
             if (!page->chatTab() || page->chatTab()->messageView()->model()->rowCount() != 950)
                 return 2;
+            // The frame counts only if it shows the conversation's newest message: a tab whose
+            // rows come a few turns later would look done here while the user still waits.
+            const QListView *view = page->chatTab()->messageView();
+            const QRect newest = view->visualRect(view->model()->index(949, 0));
+            if (!newest.isValid() || !view->viewport()->rect().contains(newest.bottomLeft()))
+                return 3;
             painted.push_back(ms);
         }
     }

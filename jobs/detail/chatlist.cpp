@@ -1,6 +1,7 @@
 #include "jobs/detail/chatlist.h"
 
 #include "core/i18n/i18nprovider.h"
+#include "shell/ui/card.h"
 #include "shell/ui/icon.h"
 #include "shell/ui/plaintooltip.h"
 #include "shell/ui/theme.h"
@@ -89,6 +90,28 @@ QVariant ChatModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+QStaticText plainStaticText(const QString &text, const QFont &font)
+{
+    // Server text: never read as markup.
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    shaped.prepare(QTransform(), font);
+    return shaped;
+}
+
+// Where a one-line static text starts to sit in `rect` as drawText's vertical centring puts it.
+QPointF placed(const QStaticText &text, const QRect &rect, bool right)
+{
+    const QSizeF size = text.size();
+    return {right ? rect.left() + rect.width() - size.width() : qreal(rect.left()),
+            rect.top() + (rect.height() - size.height()) / 2};
+}
+
+} // namespace
+
 struct ChatDelegate::Geometry {
     QRect meta;
     QRect bubble;
@@ -109,6 +132,7 @@ ChatDelegate::ChatDelegate(const I18nProvider &i18n, ProgressOf progress, QObjec
     , m_bodyMetrics(m_bodyFont)
     , m_averageCharWidth(m_bodyMetrics.averageCharWidth())
     , m_lineSpacing(m_bodyMetrics.lineSpacing())
+    , m_texts(kKeptTextCost)
 {
 }
 
@@ -117,6 +141,17 @@ void ChatDelegate::clearCache()
     m_heights.clear();
     m_estimated.clear();
     m_toldEstimates = false;
+    m_texts.clear();
+    m_receipts[0].reset();
+    m_receipts[1].reset();
+}
+
+void ChatDelegate::setViewHeight(int height)
+{
+    // No row is lower than a one-line message from another author: at most this many of the
+    // newest rows can show when the view opens on the end.
+    const int lowest = kRowGap + kMetaHeight + 2 + m_lineSpacing + 2 * kBubblePad;
+    m_exactTail = std::max(1, height / lowest + 2);
 }
 
 void ChatDelegate::keepHeight(const QString &id, int width, int height) const
@@ -174,31 +209,71 @@ QList<int> ChatDelegate::measureEstimated(const QAbstractItemModel *model, int c
     return rows;
 }
 
+std::vector<std::unique_ptr<QTextLayout>> ChatDelegate::bodyLines(const QString &body,
+                                                                  int width) const
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    std::vector<std::unique_ptr<QTextLayout>> lines;
+    qreal y = 0;
+    // One layout per line of the body: QTextLayout treats "\n" as a plain character.
+    for (const QStringView line : QStringView(shownBody(body)).split(u'\n')) {
+        auto layout = std::make_unique<QTextLayout>(line.toString(), m_bodyFont);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        int count = 0;
+        while (true) {
+            QTextLine textLine = layout->createLine();
+            if (!textLine.isValid())
+                break;
+            textLine.setLineWidth(width);
+            textLine.setPosition(QPointF(0, y));
+            y += m_lineSpacing;
+            ++count;
+        }
+        layout->endLayout();
+        if (count == 0)
+            y += m_lineSpacing;
+        lines.push_back(std::move(layout));
+    }
+    return lines;
+}
+
+ChatDelegate::RowTexts &ChatDelegate::rowTexts(const jobs::JobMessage &message, int width) const
+{
+    const QPair<QString, int> key{message.id, width};
+    if (RowTexts *kept = m_texts.object(key))
+        return *kept;
+    auto *texts = new RowTexts;
+    texts->body = bodyLines(message.body, width);
+    for (const auto &line : texts->body)
+        texts->bodyHeight += std::max(1, line->lineCount()) * m_lineSpacing;
+    // The cost never exceeds the bound (bodies are cut first), so the cache keeps it.
+    m_texts.insert(key, texts, std::max<qsizetype>(1, std::min<qsizetype>(message.body.size(),
+                                                                          kMaxBodyLength)));
+    return *texts;
+}
+
+const QStaticText &ChatDelegate::receiptText(bool read) const
+{
+    std::optional<QStaticText> &kept = m_receipts[read ? 1 : 0];
+    if (!kept)
+        kept = plainStaticText((read ? u"✓✓ "_s : u"✓ "_s)
+                                   + m_i18n.t(read ? u"job.read"_s : u"job.notRead"_s),
+                               m_metaFont);
+    return *kept;
+}
+
 int ChatDelegate::bodyHeight(const QString &body, int width) const
 {
     const QString shown = shownBody(body);
     // Most messages are one short line: measuring its advance is much cheaper than a layout.
     if (!shown.contains(u'\n') && m_bodyMetrics.horizontalAdvance(shown) <= width)
         return m_lineSpacing;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int height = 0;
-    // One layout per line of the body: QTextLayout treats "\n" as a plain character.
-    for (const QString &line : shown.split(u'\n')) {
-        QTextLayout layout(line, m_bodyFont);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int lines = 0;
-        while (true) {
-            QTextLine textLine = layout.createLine();
-            if (!textLine.isValid())
-                break;
-            textLine.setLineWidth(width);
-            ++lines;
-        }
-        layout.endLayout();
-        height += std::max(1, lines) * m_lineSpacing;
-    }
+    for (const auto &line : bodyLines(body, width))
+        height += std::max(1, line->lineCount()) * m_lineSpacing;
     return height;
 }
 
@@ -214,7 +289,8 @@ ChatDelegate::Geometry ChatDelegate::layout(const QRect &rect, const jobs::JobMe
     if (cached != m_heights.cend()) {
         textHeight = *cached;
     } else if (exact) {
-        textHeight = bodyHeight(message.body, textWidth);
+        // Measured by shaping the text once: the row's paint draws these same lines.
+        textHeight = rowTexts(message, textWidth).bodyHeight;
         keepHeight(message.id, textWidth, textHeight);
         m_estimated.remove(message.id);
     } else {
@@ -256,7 +332,7 @@ QSize ChatDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelInd
     if (!model)
         return {};
     const QRect rect(0, 0, option.rect.width() > 0 ? option.rect.width() : 600, 0);
-    const bool exact = index.row() >= model->rowCount() - kExactTail;
+    const bool exact = index.row() >= model->rowCount() - m_exactTail;
     const Geometry g = layout(rect, model->message(index.row()), model->isOwn(index.row()), exact);
     return {rect.width(), g.height};
 }
@@ -274,36 +350,35 @@ void ChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
 
+    RowTexts &texts = rowTexts(message, g.body.width());
+
     // Author and time.
     painter->setFont(m_metaFont);
     painter->setPen(theme::colour(theme::kTextMuted));
-    const QString meta =
-        QFontMetrics(m_metaFont)
-            .elidedText(message.author.left(200) + u" · "_s + formatDateTime(message.at, language),
-                        Qt::ElideRight, g.meta.width());
-    painter->drawText(g.meta, int(own ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, meta);
+    if (!texts.meta)
+        texts.meta = plainStaticText(QFontMetrics(m_metaFont)
+                                         .elidedText(message.author.left(200) + u" · "_s
+                                                         + formatDateTime(message.at, language),
+                                                     Qt::ElideRight, g.meta.width()),
+                                     m_metaFont);
+    painter->drawStaticText(placed(*texts.meta, g.meta, own), *texts.meta);
 
     // The bubble.
-    painter->setPen(
-        QPen(own ? theme::withAlpha(theme::kAccent, 90) : theme::colour(theme::kBorder), 1));
-    painter->setBrush(own ? theme::withAlpha(theme::kAccentBlue, 60)
-                          : theme::colour(theme::kSurfaceRaised));
-    painter->drawRoundedRect(QRectF(g.bubble).adjusted(0.5, 0.5, -0.5, -0.5), theme::kRadiusLarge,
-                             theme::kRadiusLarge);
+    ui::paintPanel(*painter, g.bubble, theme::kRadiusLarge,
+                   own ? theme::withAlpha(theme::kAccent, 90) : theme::colour(theme::kBorder),
+                   own ? theme::withAlpha(theme::kAccentBlue, 60)
+                       : theme::colour(theme::kSurfaceRaised));
     painter->setFont(m_bodyFont);
     painter->setPen(theme::colour(theme::kTextPrimary));
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    painter->drawText(QRectF(g.body), shownBody(message.body), wrap);
+    for (const auto &line : texts.body)
+        line->draw(painter, g.body.topLeft());
 
     // Attachments.
     for (qsizetype i = 0; i < message.files.size(); ++i) {
         const jobs::JobFile &file = message.files.at(i);
         const QRect row = g.files.at(i);
-        painter->setPen(QPen(theme::colour(theme::kBorder), 1));
-        painter->setBrush(theme::colour(theme::kSurface));
-        painter->drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), theme::kRadiusMedium,
-                                 theme::kRadiusMedium);
+        ui::paintPanel(*painter, row, theme::kRadiusMedium, theme::colour(theme::kBorder),
+                       theme::colour(theme::kSurface));
         const QPixmap icon = ui::Icon::pixmap(file.downloadable ? u"paperclip"_s : u"lock"_s,
                                               kIconPx, theme::colour(theme::kTextMuted),
                                               painter->device()->devicePixelRatioF());
@@ -316,19 +391,28 @@ void ChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                       : QFontMetrics(m_metaFont).horizontalAdvance(trailing) + 12;
         const QRect text(textLeft, row.top(), std::max(0, row.right() - trailingWidth - textLeft),
                          row.height());
+        if (texts.files.size() != message.files.size())
+            texts.files.resize(message.files.size());
+        RowTexts::File &shaped = texts.files[i];
+        if (shaped.width != text.width()) {
+            // Made again when the name's room changes (the file became downloadable).
+            const QString name = file.ref.name.left(300) + u"  "_s;
+            const QString size = formatSize(file.ref.size, language);
+            const int sizeWidth = QFontMetrics(m_metaFont).horizontalAdvance(size);
+            const QFontMetrics fm(m_fileFont);
+            const QString elided =
+                fm.elidedText(name, Qt::ElideMiddle, std::max(0, text.width() - sizeWidth));
+            shaped = {text.width(), plainStaticText(elided, m_fileFont),
+                      plainStaticText(size, m_metaFont), qreal(fm.horizontalAdvance(elided))};
+        }
         painter->setFont(m_fileFont);
         painter->setPen(theme::colour(theme::kTextPrimary));
-        const QString name = file.ref.name.left(300) + u"  "_s;
-        const QString size = formatSize(file.ref.size, language);
-        const QFontMetrics fm(m_fileFont);
-        const int sizeWidth = QFontMetrics(m_metaFont).horizontalAdvance(size);
-        const QString elided =
-            fm.elidedText(name, Qt::ElideMiddle, std::max(0, text.width() - sizeWidth));
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, elided);
+        painter->drawStaticText(placed(shaped.name, text, false), shaped.name);
         painter->setFont(m_metaFont);
         painter->setPen(theme::colour(theme::kTextMuted));
-        painter->drawText(text.adjusted(fm.horizontalAdvance(elided), 0, 0, 0),
-                          Qt::AlignLeft | Qt::AlignVCenter, size);
+        painter->drawStaticText(
+            placed(shaped.size, text.adjusted(int(shaped.nameWidth), 0, 0, 0), false),
+            shaped.size);
         const std::optional<double> progress = m_progress ? m_progress(file.ref.id) : std::nullopt;
         if (file.downloadable) {
             painter->setPen(Qt::NoPen);
@@ -365,9 +449,8 @@ void ChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const bool read = message.readByOther;
         painter->setFont(m_metaFont);
         painter->setPen(theme::colour(read ? theme::kAccent : theme::kTextMuted));
-        const QString receipt =
-            (read ? u"✓✓ "_s : u"✓ "_s) + m_i18n.t(read ? u"job.read"_s : u"job.notRead"_s);
-        painter->drawText(g.receipt, Qt::AlignRight | Qt::AlignVCenter, receipt);
+        const QStaticText &receipt = receiptText(read);
+        painter->drawStaticText(placed(receipt, g.receipt, true), receipt);
     }
 
     if (option.state & QStyle::State_HasFocus) {

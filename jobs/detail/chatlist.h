@@ -3,12 +3,17 @@
 #include "jobs/records/jobrecord.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QCache>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QStaticText>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace orv {
 
@@ -68,7 +73,8 @@ public:
     // older ones get a height estimated from their length, so a long conversation opens without
     // laying out every message's text. measureEstimated() then measures up to `count` of them,
     // newest first, and gives their rows: the view lays those out again.
-    static constexpr int kExactTail = 30;
+    // `height` is the view's: as many of the newest rows as can show in it are measured.
+    void setViewHeight(int height);
     [[nodiscard]] QList<int> measureEstimated(const QAbstractItemModel *model, int count);
     [[nodiscard]] bool hasEstimates() const { return !m_estimated.isEmpty(); }
 
@@ -79,12 +85,32 @@ Q_SIGNALS:
 
 private:
     struct Geometry;
+    struct RowTexts {
+        // One layout per line of the body, positioned one under the other from the body's top.
+        std::vector<std::unique_ptr<QTextLayout>> body;
+        int bodyHeight = 0;
+        // Made at the row's first paint.
+        std::optional<QStaticText> meta;
+        struct File {
+            int width = -1;
+            QStaticText name;
+            QStaticText size;
+            qreal nameWidth = 0;
+        };
+        QList<File> files;
+    };
     // `exact`: measure the body (and keep its height); otherwise use the kept height or an
     // estimate.
     [[nodiscard]] Geometry layout(const QRect &rect, const jobs::JobMessage &message, bool own,
                                   bool exact = true) const;
+    // The body broken into lines at `width`, one layout per line of the text.
+    [[nodiscard]] std::vector<std::unique_ptr<QTextLayout>> bodyLines(const QString &body,
+                                                                      int width) const;
     [[nodiscard]] int bodyHeight(const QString &body, int width) const;
     [[nodiscard]] int estimatedBodyHeight(const QString &body, int width) const;
+    // The shaped texts of a row on screen, made at its first measure or paint.
+    RowTexts &rowTexts(const jobs::JobMessage &message, int width) const;
+    [[nodiscard]] const QStaticText &receiptText(bool read) const;
 
     const I18nProvider &m_i18n;
     ProgressOf m_progress;
@@ -101,6 +127,12 @@ private:
     // Ids of messages whose row height is an estimate, and the width it was made for.
     mutable QHash<QString, int> m_estimated;
     mutable bool m_toldEstimates = false;
+    int m_exactTail = 8;
+    // Shaping text is most of what a row costs: a row's texts are shaped once and kept while it
+    // is likely on screen again; the cost is the body's length.
+    static constexpr qsizetype kKeptTextCost = 200'000;
+    mutable QCache<QPair<QString, int>, RowTexts> m_texts; // (message id, text width)
+    mutable std::optional<QStaticText> m_receipts[2];
 };
 
 } // namespace orv

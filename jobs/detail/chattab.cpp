@@ -69,12 +69,11 @@ ChatTab::ChatTab(ScreenContext &context, JobDetailModel &model, FileDownloads &d
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setResizeMode(QListView::Adjust);
-    m_view->setLayoutMode(QListView::Batched);
-    m_view->setBatchSize(200);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setMouseTracking(true);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setFixedHeight(kAreaHeight);
+    m_delegate->setViewHeight(kAreaHeight);
     m_texts->accessibleName(m_view, u"job.tab.Chat"_s);
     m_column = column;
     column->addWidget(m_view);

@@ -935,6 +935,42 @@ private Q_SLOTS:
         }
     }
 
+    // The rows on screen when a long conversation opens are the newest, measured exactly in
+    // the same turn that brought the record: measuring the older ones afterwards moves none of
+    // them and the view stays on the newest.
+    void newestMessagesOpenMeasuredOnScreen()
+    {
+        QJsonObject answer = record();
+        QJsonArray messages = answer.value(u"messages"_s).toArray();
+        for (int i = 10; i < 300; ++i)
+            messages.append(message(i, false, i % 2 ? 7 : 12,
+                                    u"Una riga lunga, "_s.repeated(1 + i % 13)
+                                        + (i % 3 ? QString() : u"\npoi\naltre\nrighe"_s)));
+        answer.insert(u"messages"_s, messages);
+        Screen screen(u"/jobs/J-7?tab=Chat"_s, answer);
+        QVERIFY(screen.ready());
+        QListView *view = screen.page->chatTab()->messageView();
+        const int rows = view->model()->rowCount();
+        const QRect viewport = view->viewport()->rect();
+        const auto onScreen = [&] {
+            QList<QRect> shown;
+            for (int row = rows - 1; row >= 0; --row) {
+                const QRect rect = view->visualRect(view->model()->index(row, 0));
+                if (!rect.intersects(viewport))
+                    break;
+                shown.prepend(rect);
+            }
+            return shown;
+        };
+        const QList<QRect> first = onScreen();
+        QVERIFY(first.size() >= 2);
+        QVERIFY(viewport.contains(first.last().bottomLeft()));
+        auto *delegate = qobject_cast<ChatDelegate *>(view->itemDelegate());
+        QVERIFY(delegate);
+        QTRY_VERIFY(!delegate->hasEstimates());
+        QTRY_COMPARE(onScreen(), first);
+    }
+
     void timelineNewestFirst()
     {
         Screen screen(u"/jobs/J-7?tab=Timeline"_s, record(), u"en"_s);
