@@ -82,8 +82,8 @@ public:
     {
         QCoro::Task<void> wait = orvtest::passGate(gate);
         co_await std::move(wait);
-        // As the server's backend does: the API client decodes, a worker reads the record.
-        QCoro::Task<jobs::Job> reading = readJobAside(QJsonDocument::fromJson(bytes).object());
+        // As the server's backend does: the record is read from the answer's text.
+        QCoro::Task<jobs::Job> reading = readJobAnswerAside(bytes);
         jobs::Job job = co_await std::move(reading);
         co_return jobs::Job(job);
     }

@@ -228,6 +228,13 @@ QCoro::Task<std::optional<QString>> ApiClient::postRefresh(QString refreshToken)
 
 QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, RequestOptions options)
 {
+    QCoro::Task<QByteArray> request = apiRequestBody(std::move(path), std::move(options));
+    const QByteArray body = co_await std::move(request);
+    co_return decodeBody(body);
+}
+
+QCoro::Task<QByteArray> ApiClient::apiRequestBody(QString path, RequestOptions options)
+{
     const QPointer<AbortSignal> signal = options.signal;
     if (m_shutDown)
         throw CancelledError();
@@ -307,8 +314,7 @@ QCoro::Task<std::optional<QJsonValue>> ApiClient::apiRequest(QString path, Reque
         throw error;
     }
 
-    const QByteArray body = std::exchange(response.body, {});
-    co_return decodeBody(body);
+    co_return std::exchange(response.body, {});
 }
 
 std::optional<QJsonValue> ApiClient::decodeBody(const QByteArray &body)

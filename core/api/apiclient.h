@@ -69,6 +69,10 @@ public:
     // Resolves to the decoded body, or nothing when the body is empty.
     [[nodiscard]] QCoro::Task<std::optional<QJsonValue>> apiRequest(QString path,
                                                                     RequestOptions options = {});
+    // The same call, resolving to the success answer's body as sent (empty when there is none)
+    // for a reader that decodes it itself.
+    [[nodiscard]] QCoro::Task<QByteArray> apiRequestBody(QString path,
+                                                         RequestOptions options = {});
     // The access token to use now (refreshed first when about to expire), or nothing when no
     // tokens are stored for the current server.
     [[nodiscard]] QCoro::Task<std::optional<QString>> getAccessToken();

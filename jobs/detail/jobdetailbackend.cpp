@@ -27,11 +27,30 @@ QCoro::Task<jobs::Job> readJobAside(QJsonValue answer)
     co_return jobs::Job(job);
 }
 
+QCoro::Task<jobs::Job> readJobAnswerAside(QByteArray body)
+{
+    // About two thousand messages, as for a decoded answer above.
+    constexpr qsizetype kReadInPlaceBelow = 512 * 1024;
+    std::optional<jobs::Job> job;
+    if (body.size() < kReadInPlaceBelow) {
+        job = jobs::Job::fromAnswer(body);
+    } else {
+        QFuture<std::optional<jobs::Job>> reading = QtConcurrent::run(
+            [body = std::move(body)] { return jobs::Job::fromAnswer(body); });
+        job = co_await std::move(reading);
+    }
+    if (!job)
+        throw DecodeError();
+    co_return jobs::Job(std::move(*job));
+}
+
 QCoro::Task<jobs::Job> ServerJobDetailBackend::job(QString id)
 {
-    QCoro::Task<std::optional<QJsonValue>> request = m_api.apiRequest(jobsapi::jobPath(id));
-    const std::optional<QJsonValue> body = co_await std::move(request);
-    QCoro::Task<jobs::Job> reading = readJobAside(body.value_or(QJsonValue()));
+    // The record is read from the answer's text: a long conversation's messages are never
+    // built into a JSON tree first.
+    QCoro::Task<QByteArray> request = m_api.apiRequestBody(jobsapi::jobPath(id));
+    QByteArray body = co_await std::move(request);
+    QCoro::Task<jobs::Job> reading = readJobAnswerAside(std::move(body));
     jobs::Job job = co_await std::move(reading);
     co_return jobs::Job(job);
 }

@@ -22,6 +22,8 @@ class ApiClient;
 // messages, megabytes) is read on a worker thread so that it does not stall the window.
 // Resolves on the caller's (UI) thread.
 [[nodiscard]] QCoro::Task<jobs::Job> readJobAside(QJsonValue answer);
+// The same from the answer's body as sent; throws DecodeError when it is not JSON.
+[[nodiscard]] QCoro::Task<jobs::Job> readJobAnswerAside(QByteArray body);
 
 // What the job detail asks of the server, behind one interface so that tests script it. Every
 // call fails by throwing (ApiError, CancelledError, DecodeError); none is retried here.

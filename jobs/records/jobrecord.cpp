@@ -1,11 +1,17 @@
 #include "jobs/records/jobrecord.h"
 
+#include "core/api/apiclient.h"
+#include "core/api/apierror.h"
+#include "core/text/idtext.h"
 #include "jobs/records/jsonmembers.h"
+#include "requests/vehicles/jsoncursor.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -182,6 +188,239 @@ Job Job::fromJson(const QJsonValue &value)
         if (const std::optional<qint64> sequence = integerOf(it.value()))
             job.unread.insert(it.key(), *sequence);
     }
+    return job;
+}
+
+namespace {
+
+// A member name, compared without measuring the literal at every member.
+template <qsizetype N>
+bool named(QByteArrayView name, const char (&literal)[N])
+{
+    return name.size() == N - 1 && std::memcmp(name.data(), literal, N - 1) == 0;
+}
+
+// One value written in an answer, decoded as the JSON parser decodes it, for the rare values
+// the reader below does not read itself (numbers other than plain whole ones). The cursor fails
+// where the parser refuses the value, so that the whole answer goes the parser's way and fails
+// there the same.
+QJsonValue decodedValue(JsonCursor &cursor)
+{
+    const QByteArrayView text = cursor.rawValue();
+    QByteArray wrapped;
+    wrapped.reserve(text.size() + 2);
+    wrapped.append('[').append(text).append(']');
+    QJsonParseError error{};
+    const QJsonArray array = QJsonDocument::fromJson(wrapped, &error).array();
+    if (error.error != QJsonParseError::NoError || array.size() != 1) {
+        cursor.fail();
+        return {};
+    }
+    return array.first();
+}
+
+// A value the reader does not decode, checked as the parser checks every text: the cursor
+// looks only at the bytes that end a text, while the parser refuses a body that is not UTF-8.
+// (Numbers and literals the cursor accepted are plain ASCII.)
+QByteArrayView skippedValue(JsonCursor &cursor)
+{
+    const QByteArrayView skipped = cursor.rawValue();
+    if (!skipped.isEmpty() && (skipped[0] == '"' || skipped[0] == '{' || skipped[0] == '[')
+        && !skipped.isValidUtf8())
+        cursor.fail();
+    return skipped;
+}
+
+// A whole number written as plain digits small enough to be exact as a JSON number, read as
+// the parser reads it: anything else is nothing here and goes through the parser.
+std::optional<qint64> plainWhole(JsonCursor &cursor)
+{
+    JsonCursor ahead = cursor;
+    const QByteArrayView raw = ahead.rawValue();
+    if (raw.isEmpty() || raw.size() > 15 || (raw.size() > 1 && raw[0] == '0')
+        || !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    cursor = ahead;
+    qint64 value = 0;
+    for (const char c : raw)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// As idText reads an id: a text as sent, a whole number in its digits, anything else empty.
+QString idOf(JsonCursor &cursor)
+{
+    switch (cursor.peek()) {
+    case JsonCursor::Kind::String:
+        return cursor.string();
+    case JsonCursor::Kind::Number:
+        if (const std::optional<qint64> whole = plainWhole(cursor))
+            return QString::number(*whole);
+        return idText(decodedValue(cursor));
+    default:
+        (void)skippedValue(cursor);
+        return {};
+    }
+}
+
+QString textOf(JsonCursor &cursor)
+{
+    if (cursor.peek() == JsonCursor::Kind::String)
+        return cursor.string();
+    (void)skippedValue(cursor);
+    return {};
+}
+
+bool isTrue(JsonCursor &cursor)
+{
+    return skippedValue(cursor) == QByteArrayView("true");
+}
+
+// As JobFile::fromJson reads a file entry, an entry without an id left out.
+void readFiles(JsonCursor &cursor, QList<JobFile> &files)
+{
+    if (cursor.peek() != JsonCursor::Kind::Array) {
+        (void)skippedValue(cursor);
+        return;
+    }
+    JsonCursor::Scope list = cursor.beginArray();
+    while (cursor.next(list)) {
+        if (cursor.peek() != JsonCursor::Kind::Object) {
+            (void)skippedValue(cursor);
+            continue;
+        }
+        JobFile file;
+        JsonCursor::Scope members = cursor.beginObject();
+        while (cursor.next(members)) {
+            const QByteArrayView name = cursor.key();
+            if (name.contains('\\') || !name.isValidUtf8()) {
+                cursor.fail();
+                return;
+            }
+            if (named(name, "id")) {
+                file.ref.id = idOf(cursor);
+            } else if (named(name, "name")) {
+                file.ref.name = textOf(cursor);
+            } else if (named(name, "size")) {
+                const std::optional<qint64> whole =
+                    cursor.peek() == JsonCursor::Kind::Number ? plainWhole(cursor) : std::nullopt;
+                file.ref.size =
+                    whole ? *whole : std::max<qint64>(0, integerOf(decodedValue(cursor)).value_or(0));
+            } else if (named(name, "sha256")) {
+                file.ref.sha256 = textOf(cursor);
+            } else if (named(name, "kind")) {
+                file.kind = textOf(cursor);
+            } else if (named(name, "createdAt")) {
+                file.createdAt = textOf(cursor);
+            } else if (named(name, "downloadable")) {
+                file.downloadable = isTrue(cursor);
+            } else {
+                (void)skippedValue(cursor);
+            }
+        }
+        if (!file.ref.id.isEmpty())
+            files.append(std::move(file));
+    }
+}
+
+// The messages read straight from the text with the rules of JobMessage::fromJson: a member of
+// another type reads as absent, an entry that is no object is left out. False when the text
+// holds what only the parser reads the same way (escaped member names), or is not JSON.
+bool readMessages(JsonCursor &cursor, QList<JobMessage> &messages)
+{
+    if (cursor.peek() != JsonCursor::Kind::Array) {
+        (void)skippedValue(cursor);
+        return !cursor.failed();
+    }
+    JsonCursor::Scope list = cursor.beginArray();
+    while (cursor.next(list)) {
+        if (cursor.peek() != JsonCursor::Kind::Object) {
+            (void)skippedValue(cursor);
+            continue;
+        }
+        JobMessage message;
+        JsonCursor::Scope members = cursor.beginObject();
+        while (cursor.next(members)) {
+            const QByteArrayView name = cursor.key();
+            if (name.contains('\\') || !name.isValidUtf8())
+                return false;
+            if (named(name, "id")) {
+                message.id = idOf(cursor);
+            } else if (named(name, "authorId")) {
+                message.authorId = idOf(cursor);
+            } else if (named(name, "author")) {
+                message.author = textOf(cursor);
+            } else if (named(name, "at")) {
+                message.at = textOf(cursor);
+            } else if (named(name, "body")) {
+                message.body = textOf(cursor);
+            } else if (named(name, "automatic")) {
+                message.automatic = isTrue(cursor);
+            } else if (named(name, "readByOther")) {
+                message.readByOther = isTrue(cursor);
+            } else if (named(name, "files")) {
+                // A repeated member replaces the earlier one, as in the parser.
+                message.files.clear();
+                readFiles(cursor, message.files);
+            } else {
+                (void)skippedValue(cursor);
+            }
+        }
+        if (cursor.failed())
+            return false;
+        messages.append(std::move(message));
+    }
+    return !cursor.failed();
+}
+
+std::optional<Job> fromDecodedAnswer(const QByteArray &body)
+{
+    try {
+        return Job::fromJson(ApiClient::decodeBody(body).value_or(QJsonValue()));
+    } catch (const DecodeError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<Job> Job::fromAnswer(const QByteArray &body)
+{
+    // Only a well-formed object whose member names are written plainly is read here; anything
+    // else (and text the parser would refuse) goes the parser's way, so both ways always agree.
+    // What is not a message is read by the parser below, which checks it.
+    JsonCursor cursor(body);
+    if (cursor.peek() != JsonCursor::Kind::Object)
+        return fromDecodedAnswer(body);
+    QList<JobMessage> messages;
+    qsizetype messagesAt = -1;
+    qsizetype messagesEnd = -1;
+    JsonCursor::Scope members = cursor.beginObject();
+    while (cursor.next(members)) {
+        const QByteArrayView name = cursor.key();
+        if (name.contains('\\') || (name == "messages" && messagesAt >= 0))
+            return fromDecodedAnswer(body);
+        if (name != "messages") {
+            cursor.skipValue();
+            continue;
+        }
+        messagesAt = cursor.position();
+        if (!readMessages(cursor, messages))
+            return fromDecodedAnswer(body);
+        messagesEnd = cursor.position();
+    }
+    if (!cursor.atEnd())
+        return fromDecodedAnswer(body);
+    // The rest of the record, small beside the messages, through the parser and fromJson.
+    QByteArray rest = body;
+    if (messagesAt >= 0)
+        rest.replace(messagesAt, messagesEnd - messagesAt, "[]");
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(rest, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return fromDecodedAnswer(body);
+    Job job = fromJson(document.object());
+    job.messages = std::move(messages);
     return job;
 }
 

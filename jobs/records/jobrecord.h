@@ -112,6 +112,11 @@ struct Job {
 
     // An empty record (no id) for anything that is not an object holding one.
     [[nodiscard]] static Job fromJson(const QJsonValue &value);
+    // The record in a server's answer as sent (UTF-8 JSON text): the same record fromJson gives
+    // for the decoded body, read without building a JSON tree of the messages, which are most
+    // of a long conversation's bytes. Nothing when the body is not JSON; an empty body reads as
+    // an empty record, as an answer without a body decodes to no value.
+    [[nodiscard]] static std::optional<Job> fromAnswer(const QByteArray &body);
     [[nodiscard]] bool isEmpty() const { return id.isEmpty(); }
 };
 

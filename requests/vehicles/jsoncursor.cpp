@@ -112,6 +112,37 @@ void JsonCursor::skipValue()
     skipValue(0);
 }
 
+QByteArrayView JsonCursor::rawValue()
+{
+    skipSpace();
+    const qsizetype start = m_pos;
+    skipValue(0);
+    if (m_failed)
+        return {};
+    return m_text.sliced(start, m_pos - start);
+}
+
+JsonCursor::Kind JsonCursor::peek()
+{
+    skipSpace();
+    if (m_failed || m_pos >= m_text.size())
+        return Kind::Invalid;
+    switch (m_text[m_pos]) {
+    case '{':
+        return Kind::Object;
+    case '[':
+        return Kind::Array;
+    case '"':
+        return Kind::String;
+    case 't':
+    case 'f':
+    case 'n':
+        return Kind::Literal;
+    default:
+        return m_text[m_pos] == '-' || isDigit(m_text[m_pos]) ? Kind::Number : Kind::Invalid;
+    }
+}
+
 bool JsonCursor::atEnd()
 {
     skipSpace();

@@ -31,6 +31,8 @@ public:
     };
 
     [[nodiscard]] bool failed() const { return m_failed; }
+    // Where in the text the cursor is (a byte offset).
+    [[nodiscard]] qsizetype position() const { return m_pos; }
     void fail() { m_failed = true; }
 
     [[nodiscard]] Scope beginArray() { return begin('[', ']'); }
@@ -47,6 +49,13 @@ public:
     [[nodiscard]] qint64 integer();
     // Any value, checked for syntax and dropped.
     void skipValue();
+    // Any value, checked for syntax, as the text it was written in.
+    [[nodiscard]] QByteArrayView rawValue();
+
+    // What the next value is, told by its first character; nothing is consumed. Invalid when
+    // the cursor failed or no value can start there.
+    enum class Kind { Invalid, Object, Array, String, Number, Literal };
+    [[nodiscard]] Kind peek();
     // True when only white space is left.
     [[nodiscard]] bool atEnd();
 

@@ -1,5 +1,7 @@
 // The job record as the detail screen reads it: tolerant parsing, the stages, unread sections,
 // the agreed price, the requested functions, own messages and the timeline's texts.
+#include "core/api/apiclient.h"
+#include "core/api/apierror.h"
 #include "core/i18n/i18nprovider.h"
 #include "core/storage/memorystore.h"
 #include "core/storage/preferencestore.h"
@@ -23,6 +25,36 @@ namespace {
 Job parse(const char *json)
 {
     return Job::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
+}
+
+// What a screen can show of a record, as one text a comparison can point into.
+QString described(const Job &job)
+{
+    QStringList lines{job.id, job.reference, job.label, job.operational,
+                      QString::number(job.quotes.size()), QString::number(job.files.size()),
+                      QString::number(job.unread.size())};
+    for (const JobMessage &message : job.messages) {
+        QStringList files;
+        for (const JobFile &file : message.files)
+            files << file.ref.id + u'/' + file.ref.name + u'/' + QString::number(file.ref.size)
+                         + u'/' + file.ref.sha256 + u'/' + file.kind + u'/' + file.createdAt
+                         + (file.downloadable ? u"/d"_s : u""_s);
+        lines << u"[%1|%2|%3|%4|%5|%6|%7|%8|%9]"_s.arg(
+            message.id, message.automatic ? u"auto"_s : u""_s, message.authorId, message.author,
+            message.at, message.body, files.join(u','), message.readByOther ? u"read"_s : u""_s,
+            message.id.isNull() ? u"null"_s : u""_s);
+    }
+    return lines.join(u'\n');
+}
+
+// The record as the API client's decoded body gives it, or nothing where decoding throws.
+std::optional<Job> decodedRecord(const QByteArray &body)
+{
+    try {
+        return Job::fromJson(ApiClient::decodeBody(body).value_or(QJsonValue()));
+    } catch (const DecodeError &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -349,6 +381,72 @@ private Q_SLOTS:
         QVERIFY(!tabFromName(u""));
     }
 
+    // The answer's text read directly gives the record its decoded body gives, whatever the
+    // server wrote; where decoding fails, reading fails too.
+    void answerReadsAsItsDecodedBody_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        // Bodies are written with ' for " to stay readable.
+        const auto row = [](const char *name, const char *body) {
+            QTest::newRow(name) << QByteArray(body).replace('\'', '"');
+        };
+        row("ordinary",
+            "{'id':'J-1','reference':'ORV-1','messages':[{'id':'m1','authorId':7,'author':'Ana',"
+            "'at':'2025-03-01T10:00:00Z','body':'Ciao\\nriga','readByOther':true,'files':"
+            "[{'id':'f1','name':'log.pdf','size':12,'kind':'chat','downloadable':true}]},"
+            "{'id':'m2','automatic':true,'body':'received'}],'unread':{'Chat':3}}");
+        row("messages first and spaced", " \n{ \"messages\" : [ { \"id\" : 1 } ] , \"id\" : \"J\" } \n");
+        row("no messages", "{'id':'J-1','label':'In lavorazione'}");
+        row("messages not a list", "{'id':'J-1','messages':{'id':'m1'}}");
+        row("entries that are no objects", "{'id':'J','messages':[1,'x',null,[],{'id':'m'}]}");
+        row("ids of every kind",
+            "{'id':'J','messages':[{'id':0},{'id':-4},{'id':12.0},{'id':1.5},{'id':1e3},"
+            "{'id':123456789012345678},{'id':true},{'id':null},{'id':{}},{'authorId':'7'}]}");
+        row("texts of other types",
+            "{'id':'J','messages':[{'author':5,'at':null,'body':['x'],'files':'f.pdf'}]}");
+        row("flags that are not true",
+            "{'id':'J','messages':[{'automatic':'true','readByOther':1},{'automatic':false}]}");
+        row("repeated members", "{'id':'J','messages':[{'id':'a','body':'one','body':'two'}]}");
+        row("repeated messages",
+            "{'id':'J','messages':[{'id':'a'}],'messages':[{'id':'b'}]}");
+        row("escaped member names",
+            "{'id':'J','messag\\u0065s':[{'b\\u006fdy':'x','id':'m'}]}");
+        row("escaped name in a message", "{'id':'J','messages':[{'b\\u006fdy':'x','id':'m'}]}");
+        row("escapes in texts",
+            "{'id':'J','messages':[{'id':'m','body':'a\\'b\\\\c\\/\\u00e8\\ud83d\\ude00\\t'}]}");
+        row("attachments of every shape",
+            "{'id':'J','messages':[{'id':'m','files':[{'id':5,'size':'12'},{'id':'a','size':-3},"
+            "{'id':'b','size':1.5,'downloadable':'yes'},{'id':'c','size':12.0,'sha256':'ab'},"
+            "{'name':'no id.pdf'},7,{'id':'d','size':1e2,'kind':3,'createdAt':'2025'}]}]}");
+        row("attachments repeated", "{'id':'J','messages':[{'files':[{'id':'a'}],'files':[]}]}");
+        row("escaped name in an attachment",
+            "{'id':'J','messages':[{'id':'m','files':[{'i\\u0064':'a'}]}]}");
+        row("markup kept as text", "{'id':'J','messages':[{'id':'m','body':'<b>x</b>'}]}");
+        row("unknown members", "{'id':'J','messages':[{'id':'m','x':{'y':[1,2,{'z':null}]}}]}");
+        row("not UTF-8 in a body", "{\"id\":\"J\",\"messages\":[{\"id\":\"m\",\"body\":\"\xff\"}]}");
+        row("not UTF-8 in an unread member",
+            "{\"id\":\"J\",\"messages\":[{\"id\":\"m\",\"x\":\"\xc3\"}]}");
+        row("not UTF-8 in a flag", "{\"id\":\"J\",\"messages\":[{\"automatic\":\"\xe2\x82\"}]}");
+        row("not UTF-8 outside the messages", "{\"id\":\"\xff\",\"messages\":[]}");
+        row("cut short", "{'id':'J','messages':[{'id':'m','body':'x");
+        row("garbage after", "{'id':'J','messages':[]} x");
+        row("trailing comma", "{'id':'J','messages':[{'id':'m'},]}");
+        row("a list", "[{'id':'J'}]");
+        row("a text", "'J'");
+        row("empty", "");
+        row("an HTML page", "<html><body>Bad gateway</body></html>");
+    }
+
+    void answerReadsAsItsDecodedBody()
+    {
+        QFETCH(QByteArray, body);
+        const std::optional<Job> expected = decodedRecord(body);
+        const std::optional<Job> read = Job::fromAnswer(body);
+        QCOMPARE(read.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(described(*read), described(*expected));
+    }
+
     void tenMegabyteRecordIsRead()
     {
         // A long-lived job: thousands of messages with attachments, about 10 MB of JSON.
@@ -389,6 +487,12 @@ private Q_SLOTS:
         const orvtest::Settled<Job> aside = orvtest::settle(readJobAside(object));
         QVERIFY(!aside.failed());
         QCOMPARE(aside.value->messages.size(), 20'000);
+        QVERIFY(ticks > 0);
+        // And from the answer's text, as the job screen reads it.
+        ticks = 0;
+        const orvtest::Settled<Job> text = orvtest::settle(readJobAnswerAside(bytes));
+        QVERIFY(!text.failed());
+        QCOMPARE(described(*text.value), described(job));
         QVERIFY(ticks > 0);
     }
 };
