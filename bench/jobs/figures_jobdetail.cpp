@@ -119,7 +119,10 @@ int main(int argc, char *argv[])
             backend->bytes = bytes;
             orvtest::Gate gate;
             backend->gate = &gate;
+            // Hosted as the window's content area hosts a screen: no frame of its own.
             QScrollArea window;
+            window.setFrameShape(QFrame::NoFrame);
+            window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             window.setWidgetResizable(true);
             auto *page = new JobDetailPage(context, u"J-1"_s, backend);
             page->setUserIdSource([] { return u"7"_s; });

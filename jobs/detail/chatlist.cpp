@@ -90,28 +90,6 @@ QVariant ChatModel::data(const QModelIndex &index, int role) const
     }
 }
 
-namespace {
-
-QStaticText plainStaticText(const QString &text, const QFont &font)
-{
-    // Server text: never read as markup.
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    shaped.prepare(QTransform(), font);
-    return shaped;
-}
-
-// Where a one-line static text starts to sit in `rect` as drawText's vertical centring puts it.
-QPointF placed(const QStaticText &text, const QRect &rect, bool right)
-{
-    const QSizeF size = text.size();
-    return {right ? rect.left() + rect.width() - size.width() : qreal(rect.left()),
-            rect.top() + (rect.height() - size.height()) / 2};
-}
-
-} // namespace
-
 struct ChatDelegate::Geometry {
     QRect meta;
     QRect bubble;
@@ -142,8 +120,8 @@ void ChatDelegate::clearCache()
     m_estimated.clear();
     m_toldEstimates = false;
     m_texts.clear();
-    m_receipts[0].reset();
-    m_receipts[1].reset();
+    m_receipts[0] = {};
+    m_receipts[1] = {};
 }
 
 void ChatDelegate::setViewHeight(int height)
@@ -255,16 +233,6 @@ ChatDelegate::RowTexts &ChatDelegate::rowTexts(const jobs::JobMessage &message, 
     return *texts;
 }
 
-const QStaticText &ChatDelegate::receiptText(bool read) const
-{
-    std::optional<QStaticText> &kept = m_receipts[read ? 1 : 0];
-    if (!kept)
-        kept = plainStaticText((read ? u"✓✓ "_s : u"✓ "_s)
-                                   + m_i18n.t(read ? u"job.read"_s : u"job.notRead"_s),
-                               m_metaFont);
-    return *kept;
-}
-
 int ChatDelegate::bodyHeight(const QString &body, int width) const
 {
     const QString shown = shownBody(body);
@@ -355,13 +323,9 @@ void ChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     // Author and time.
     painter->setFont(m_metaFont);
     painter->setPen(theme::colour(theme::kTextMuted));
-    if (!texts.meta)
-        texts.meta = plainStaticText(QFontMetrics(m_metaFont)
-                                         .elidedText(message.author.left(200) + u" · "_s
-                                                         + formatDateTime(message.at, language),
-                                                     Qt::ElideRight, g.meta.width()),
-                                     m_metaFont);
-    painter->drawStaticText(placed(*texts.meta, g.meta, own), *texts.meta);
+    texts.meta.set(message.author.left(200) + u" · "_s + formatDateTime(message.at, language),
+                   m_metaFont, g.meta.width());
+    texts.meta.draw(*painter, g.meta, own);
 
     // The bubble.
     ui::paintPanel(*painter, g.bubble, theme::kRadiusLarge,
@@ -394,25 +358,17 @@ void ChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         if (texts.files.size() != message.files.size())
             texts.files.resize(message.files.size());
         RowTexts::File &shaped = texts.files[i];
-        if (shaped.width != text.width()) {
-            // Made again when the name's room changes (the file became downloadable).
-            const QString name = file.ref.name.left(300) + u"  "_s;
-            const QString size = formatSize(file.ref.size, language);
-            const int sizeWidth = QFontMetrics(m_metaFont).horizontalAdvance(size);
-            const QFontMetrics fm(m_fileFont);
-            const QString elided =
-                fm.elidedText(name, Qt::ElideMiddle, std::max(0, text.width() - sizeWidth));
-            shaped = {text.width(), plainStaticText(elided, m_fileFont),
-                      plainStaticText(size, m_metaFont), qreal(fm.horizontalAdvance(elided))};
-        }
+        const QString size = formatSize(file.ref.size, language);
+        shaped.size.set(size, m_metaFont);
+        shaped.name.set(file.ref.name.left(300) + u"  "_s, m_fileFont,
+                        std::max(0, text.width() - qRound(shaped.size.width())),
+                        Qt::ElideMiddle);
         painter->setFont(m_fileFont);
         painter->setPen(theme::colour(theme::kTextPrimary));
-        painter->drawStaticText(placed(shaped.name, text, false), shaped.name);
+        shaped.name.draw(*painter, text);
         painter->setFont(m_metaFont);
         painter->setPen(theme::colour(theme::kTextMuted));
-        painter->drawStaticText(
-            placed(shaped.size, text.adjusted(int(shaped.nameWidth), 0, 0, 0), false),
-            shaped.size);
+        shaped.size.draw(*painter, QRectF(text.adjusted(qRound(shaped.name.width()), 0, 0, 0)));
         const std::optional<double> progress = m_progress ? m_progress(file.ref.id) : std::nullopt;
         if (file.downloadable) {
             painter->setPen(Qt::NoPen);
@@ -449,8 +405,10 @@ void ChatDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const bool read = message.readByOther;
         painter->setFont(m_metaFont);
         painter->setPen(theme::colour(read ? theme::kAccent : theme::kTextMuted));
-        const QStaticText &receipt = receiptText(read);
-        painter->drawStaticText(placed(receipt, g.receipt, true), receipt);
+        ui::ShapedText &receipt = m_receipts[read ? 1 : 0];
+        receipt.set((read ? u"✓✓ "_s : u"✓ "_s) + m_i18n.t(read ? u"job.read"_s : u"job.notRead"_s),
+                    m_metaFont);
+        receipt.draw(*painter, g.receipt, true);
     }
 
     if (option.state & QStyle::State_HasFocus) {

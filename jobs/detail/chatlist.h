@@ -1,12 +1,12 @@
 #pragma once
 
 #include "jobs/records/jobrecord.h"
+#include "shell/ui/shapedtext.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QCache>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
-#include <QtGui/QStaticText>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -89,13 +89,11 @@ private:
         // One layout per line of the body, positioned one under the other from the body's top.
         std::vector<std::unique_ptr<QTextLayout>> body;
         int bodyHeight = 0;
-        // Made at the row's first paint.
-        std::optional<QStaticText> meta;
+        // Shaped at the row's first paint.
+        ui::ShapedText meta;
         struct File {
-            int width = -1;
-            QStaticText name;
-            QStaticText size;
-            qreal nameWidth = 0;
+            ui::ShapedText name;
+            ui::ShapedText size;
         };
         QList<File> files;
     };
@@ -110,7 +108,6 @@ private:
     [[nodiscard]] int estimatedBodyHeight(const QString &body, int width) const;
     // The shaped texts of a row on screen, made at its first measure or paint.
     RowTexts &rowTexts(const jobs::JobMessage &message, int width) const;
-    [[nodiscard]] const QStaticText &receiptText(bool read) const;
 
     const I18nProvider &m_i18n;
     ProgressOf m_progress;
@@ -132,7 +129,7 @@ private:
     // is likely on screen again; the cost is the body's length.
     static constexpr qsizetype kKeptTextCost = 200'000;
     mutable QCache<QPair<QString, int>, RowTexts> m_texts; // (message id, text width)
-    mutable std::optional<QStaticText> m_receipts[2];
+    mutable ui::ShapedText m_receipts[2];
 };
 
 } // namespace orv

@@ -119,9 +119,9 @@ void StageBar::paintEvent(QPaintEvent *)
         }
         painter.setPen(theme::colour(done || active ? theme::kTextPrimary : theme::kTextSubtle));
         const QRectF text(textLeft, textTop, left + stageWidth - textLeft, metrics.height());
-        painter.drawText(
-            text, Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(m_labels.value(index), Qt::ElideRight, int(text.width())));
+        // Shaped once: the active stage's dot repaints the bar while the job is worked on.
+        m_shapedLabels[at].set(m_labels.value(index), font, int(text.width()));
+        m_shapedLabels[at].draw(painter, text);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "jobs/records/jobrecord.h"
+#include "shell/ui/shapedtext.h"
 
 #include <QtWidgets/QWidget>
 
@@ -36,6 +37,7 @@ protected:
 private:
     jobs::JobStages m_stages;
     QStringList m_labels;
+    ui::ShapedText m_shapedLabels[4];
     QTimer *m_pulse;
     bool m_lit = true;
 };

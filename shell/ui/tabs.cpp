@@ -3,6 +3,7 @@
 #include "shell/ui/focusring.h"
 #include "shell/ui/icon.h"
 #include "shell/ui/mnemonic.h"
+#include "shell/ui/shapedtext.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QCoreApplication>
@@ -130,16 +131,16 @@ protected:
         const bool selected = isChecked();
         const bool hovered = underMouse();
         const QFont font = labelFont();
-        const QFontMetrics fm(font);
 
         qreal x = kTabPadding;
         painter.setFont(font);
         painter.setPen(theme::colour(selected  ? theme::kTextPrimary
                                      : hovered ? theme::kTextSecondary
                                                : theme::kTextMuted));
-        const int textWidth = fm.horizontalAdvance(m_label);
-        painter.drawText(QRectF(x, 0, textWidth + 1, height() - kUnderline),
-                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_label);
+        // Shaped once: hovering and selecting repaint the strip often.
+        m_shapedLabel.set(m_label, font);
+        const int textWidth = qRound(m_shapedLabel.width());
+        m_shapedLabel.draw(painter, QRectF(x, 0, textWidth + 1, height() - kUnderline));
         x += textWidth;
 
         if (m_count) {
@@ -174,6 +175,8 @@ protected:
     }
 
 private:
+    ShapedText m_shapedLabel;
+
     [[nodiscard]] static QFont pillFont(bool selected)
     {
         return theme::font(theme::kFontSmall, selected ? QFont::DemiBold : QFont::Medium);
