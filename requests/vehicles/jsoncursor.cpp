@@ -4,6 +4,9 @@
 
 #include <QtCore/QStringDecoder>
 
+#include <bit>
+#include <cstring>
+
 namespace orv {
 
 namespace {
@@ -13,13 +16,60 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// Texts are most of a document's bytes: their plain stretches are crossed eight bytes at a time.
+constexpr quint64 kOnes = 0x0101010101010101ULL;
+constexpr quint64 kHighs = 0x8080808080808080ULL;
+
+quint64 word(const char *at)
+{
+    quint64 value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Non-zero when a byte of `value` is zero (exact as a yes or no).
+quint64 anyZero(quint64 value)
+{
+    return (value - kOnes) & ~value & kHighs;
+}
+
 bool isAscii(QByteArrayView bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
+    qsizetype i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        if (word(bytes.data() + i) & kHighs)
+            return false;
+    }
+    for (; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
             return false;
     }
     return true;
+}
+
+bool isPlain(char c)
+{
+    return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+}
+
+// The length of the run of `text` from `from` that holds no quote, backslash or control
+// character: the bytes a string's scan can step over.
+qsizetype plainRun(QByteArrayView text, qsizetype from)
+{
+    qsizetype i = from;
+    // Word by word where the first byte in memory is the word's lowest.
+    for (; std::endian::native == std::endian::little && i + 8 <= text.size(); i += 8) {
+        const quint64 value = word(text.data() + i);
+        // The first byte below 0x20 (only ASCII bytes can be), quote or backslash is marked
+        // exactly (later ones may be marked falsely); the first mark is the run's end.
+        const quint64 marks = ((value - 0x20 * kOnes) & ~value & kHighs)
+                              | anyZero(value ^ (0x22 * kOnes)) | anyZero(value ^ (0x5c * kOnes));
+        if (marks)
+            return i - from + std::countr_zero(marks) / 8;
+    }
+    while (i < text.size() && isPlain(text[i]))
+        ++i;
+    return i - from;
 }
 
 } // namespace
@@ -180,6 +230,9 @@ QByteArrayView JsonCursor::rawString(bool &escaped)
         return {};
     const qsizetype start = m_pos;
     while (m_pos < m_text.size()) {
+        m_pos += plainRun(m_text, m_pos);
+        if (m_pos >= m_text.size())
+            break;
         const char c = m_text[m_pos];
         if (c == '"') {
             const QByteArrayView raw = m_text.sliced(start, m_pos - start);

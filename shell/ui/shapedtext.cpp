@@ -21,17 +21,24 @@ QStaticText prepared(const QString &text, const QFont &font)
 
 void ShapedText::set(const QString &text, const QFont &font, int room, Qt::TextElideMode mode)
 {
-    if (m_made && room == m_room && mode == m_mode && text == m_text && font == m_font)
+    const bool sameText = m_made && text == m_text && font == m_font;
+    const bool fits = room < 0 || m_fullWidth <= room;
+    // A whole text that still fits stays as it is whatever the room: texts can be shaped before
+    // their room is known (while the window waits for the server) and drawn in it later.
+    if (sameText && ((!m_cut && fits) || (m_cut && room == m_room && mode == m_mode)))
         return;
-    m_made = true;
-    m_text = text;
-    m_font = font;
+    if (!sameText) {
+        m_made = true;
+        m_text = text;
+        m_font = font;
+        m_whole = prepared(text, font);
+        m_fullWidth = m_whole.size().width();
+    }
     m_room = room;
     m_mode = mode;
     // Most texts fit: shaped once, measured from the shaping, cut only when they do not.
-    m_shaped = prepared(text, font);
-    if (room >= 0 && m_shaped.size().width() > room)
-        m_shaped = prepared(QFontMetrics(font).elidedText(text, mode, room), font);
+    m_cut = room >= 0 && m_fullWidth > room;
+    m_shaped = m_cut ? prepared(QFontMetrics(font).elidedText(text, mode, room), font) : m_whole;
 }
 
 void ShapedText::draw(QPainter &painter, const QRectF &rect, bool right) const

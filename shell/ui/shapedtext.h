@@ -16,7 +16,7 @@ namespace orv::ui {
 class ShapedText final {
 public:
     // Lays out `text` in `font`; where `room` is given and the text is wider, it is cut with an
-    // ellipsis where `mode` says, as QFontMetrics::elidedText cuts it.
+    // ellipsis where `mode` says, as QFontMetrics::elidedText cuts it. Cheap when nothing changed.
     void set(const QString &text, const QFont &font, int room = -1,
              Qt::TextElideMode mode = Qt::ElideRight);
     [[nodiscard]] qreal width() const { return m_shaped.size().width(); }
@@ -30,6 +30,10 @@ private:
     int m_room = -1;
     Qt::TextElideMode m_mode = Qt::ElideRight;
     bool m_made = false;
+    bool m_cut = false;
+    qreal m_fullWidth = 0;
+    QStaticText m_whole;
+    // The whole text, or the cut one when it does not fit.
     QStaticText m_shaped;
 };
 

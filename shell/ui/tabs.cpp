@@ -50,6 +50,8 @@ public:
     void setLabel(const QString &label)
     {
         m_label = label;
+        // Shaped now: strips are usually built while their screen waits for its data.
+        m_shapedLabel.set(label, labelFont());
         setText(escapeMnemonic(label));
         setAccessibleName(label);
         updateGeometry();
@@ -89,8 +91,7 @@ public:
     {
         if (m_pill)
             return pillSizeHint();
-        const QFontMetrics fm(labelFont());
-        int w = 2 * kTabPadding + fm.horizontalAdvance(m_label) + 2;
+        int w = 2 * kTabPadding + labelWidth() + 2;
         if (m_count)
             w += 6 + bubbleWidth();
         if (m_dot)
@@ -137,9 +138,7 @@ protected:
         painter.setPen(theme::colour(selected  ? theme::kTextPrimary
                                      : hovered ? theme::kTextSecondary
                                                : theme::kTextMuted));
-        // Shaped once: hovering and selecting repaint the strip often.
-        m_shapedLabel.set(m_label, font);
-        const int textWidth = qRound(m_shapedLabel.width());
+        const int textWidth = labelWidth();
         m_shapedLabel.draw(painter, QRectF(x, 0, textWidth + 1, height() - kUnderline));
         x += textWidth;
 
@@ -175,7 +174,9 @@ protected:
     }
 
 private:
+    // Shaped once: hovering and selecting repaint the strip often.
     ShapedText m_shapedLabel;
+    [[nodiscard]] int labelWidth() const { return qRound(m_shapedLabel.width()); }
 
     [[nodiscard]] static QFont pillFont(bool selected)
     {

@@ -4,7 +4,9 @@
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/progressbar.h"
 #include "shell/ui/segmentedcontrol.h"
+#include "shell/ui/shapedtext.h"
 #include "shell/ui/tabs.h"
+#include "shell/ui/theme.h"
 #include "shell/ui/toggle.h"
 #include "tests/shell/uitest.h"
 
@@ -17,6 +19,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -487,6 +490,54 @@ private Q_SLOTS:
         QVERIFY2(worst <= 2, qPrintable(u"pixel (%1, %2) differs by %3"_s.arg(at.x())
                                             .arg(at.y())
                                             .arg(worst)));
+    }
+
+    // A kept line of text draws what QPainter::drawText draws for the same line, cut as
+    // QFontMetrics::elidedText cuts it, whether its room is known at once or only later.
+    void shapedTextDrawsAsDrawText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("fits") << u"Officina Rossi · 04/03/25, 10:13"_s << 400 << false;
+        QTest::newRow("fits, at the right") << u"✓✓ Letto"_s << 400 << true;
+        QTest::newRow("cut") << u"Un nome di officina molto lungo · 04/03/25, 10:13"_s << 120
+                             << false;
+        QTest::newRow("cut, at the right") << u"Un nome di officina molto lungo"_s << 90 << true;
+        QTest::newRow("no room") << u"Verifica"_s << 0 << false;
+        QTest::newRow("markup stays text") << u"<b>Marco</b> &amp; co"_s << 400 << false;
+    }
+    void shapedTextDrawsAsDrawText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, room);
+        QFETCH(bool, right);
+        const QFont font = theme::font(theme::kFontCaption, QFont::Medium);
+        const QRectF rect(3, 2, room, 24);
+        const auto draw = [&](const std::function<void(QPainter &)> &paint) {
+            QImage image(QSize(420, 30), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            paint(painter);
+            return image;
+        };
+        const QImage expected = draw([&](QPainter &painter) {
+            painter.drawText(rect, int(right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                             QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+        });
+        ui::ShapedText once;
+        once.set(text, font, room);
+        QCOMPARE(draw([&](QPainter &painter) { once.draw(painter, rect, right); }), expected);
+        // Shaped before its room was known, then given it.
+        ui::ShapedText early;
+        early.set(text, font);
+        early.set(text, font, room);
+        QCOMPARE(draw([&](QPainter &painter) { early.draw(painter, rect, right); }), expected);
+        // And back to more room than it needs: whole again.
+        early.set(text, font, 1000);
+        QCOMPARE(early.width(), QFontMetricsF(font).horizontalAdvance(text));
     }
 };
 
