@@ -221,7 +221,7 @@ void PlainLabel::paintEvent(QPaintEvent *event)
     const Shaped &shaped = shapedAt(wrap ? std::max(0, area.width()) : kUnbounded);
 
     // As QPainter::drawText does: lines up to the first that reaches the bottom are drawn, and
-    // the block they make is placed by the alignment (centred on whole pixels).
+    // the block they make is placed by the alignment.
     qsizetype count = 0;
     qreal width = 0;
     qreal height = 0;
@@ -232,25 +232,22 @@ void PlainLabel::paintEvent(QPaintEvent *event)
         if (height >= area.height())
             break;
     }
-    QPainter painter(this);
-    const QTransform &transform = painter.transform();
-    const bool scaledOnly = transform.type() <= QTransform::TxScale;
+    // Text that does not fit its rectangle is rare; QLabel draws it.
+    if (width > area.width() || height > area.height()) {
+        QLabel::paintEvent(event);
+        return;
+    }
     qreal x = 0;
     qreal y = 0;
-    if (flags & Qt::AlignBottom) {
+    if (flags & Qt::AlignBottom)
         y = area.height() - height;
-    } else if (flags & Qt::AlignVCenter) {
+    else if (flags & Qt::AlignVCenter)
         y = (area.height() - height) / 2;
-        if (scaledOnly && transform.m22() != 0)
-            y = -qRound(-y * transform.m22()) / transform.m22();
-    }
-    if (flags & Qt::AlignRight) {
+    if (flags & Qt::AlignRight)
         x = area.width() - width;
-    } else if (flags & Qt::AlignHCenter) {
+    else if (flags & Qt::AlignHCenter)
         x = (area.width() - width) / 2;
-        if (scaledOnly && transform.m11() != 0)
-            x = qRound(x * transform.m11()) / transform.m11();
-    }
+    QPainter painter(this);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
     const QRectF bounds(area.x() + x, area.y() + y, width, height);
     if (!QRectF(area).contains(bounds))
