@@ -129,7 +129,11 @@ const PlainLabel::Shaped &PlainLabel::shapedAt(qreal lineWidth) const
         height = qCeil(height + leading);
         line.setPosition(QPointF(0, height));
         const qreal top = height;
-        height += line.height();
+        // The exact height, as drawText adds it. QTextLine::height() is rounded up: with it, a
+        // block is a fraction taller (centred a fraction higher), and a label exactly as tall as
+        // its first line rounded would seem filled by that line, where drawText goes on to the
+        // next one and centres both, cut.
+        height += line.ascent() + line.descent();
         shaped.lines.append({top, height, line.naturalTextWidth()});
         shaped.width = std::max(shaped.width, line.naturalTextWidth());
     }
