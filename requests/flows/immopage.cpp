@@ -18,6 +18,7 @@
 #include "shell/ui/listfield.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/loadingpanel.h"
+#include "shell/ui/shown.h"
 #include "shell/ui/theme.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -205,12 +206,12 @@ void ImmoPage::renderVehicleStep()
     if (loaded && selection.type())
         subtitle = i18n.t(u"wiz.available"_s, {{u"n"_s, selection.brands().size()}});
     m_vehicleCard->setSubtitle(subtitle);
-    m_loading->setVisible(!loaded && !failed);
-    m_failed->setVisible(failed);
-    m_empty->setVisible(loaded && selection.types().isEmpty());
+    ui::setShown(m_loading, !loaded && !failed);
+    ui::setShown(m_failed, failed);
+    ui::setShown(m_empty, loaded && selection.types().isEmpty());
     const bool ready = loaded && selection.type().has_value();
-    m_tabs->setVisible(ready);
-    m_fields->setVisible(ready);
+    ui::setShown(m_tabs, ready);
+    ui::setShown(m_fields, ready);
     if (!ready)
         return;
     m_tabs->setTypes(selection.types(), selection.counts());

@@ -11,6 +11,7 @@
 #include "shell/ui/icon.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/loadingpanel.h"
+#include "shell/ui/shown.h"
 #include "shell/ui/theme.h"
 #include "shell/ui/toggle.h"
 
@@ -157,24 +158,24 @@ void CascadeVehicleStep::render()
                             {{u"n"_s, index >= 0 ? m_cascade.counts().value(index) : 0}});
     }
     m_card->setSubtitle(subtitle);
-    m_loading->setVisible(!loaded && !failed);
-    m_failed->setVisible(failed);
+    ui::setShown(m_loading, !loaded && !failed);
+    ui::setShown(m_failed, failed);
 
     const bool ready = loaded && m_cascade.type().has_value();
-    m_tabs->setVisible(ready);
+    ui::setShown(m_tabs, ready);
     if (ready) {
         // Counts belong to the lists; typing by hand has none.
         m_tabs->setTypes(m_cascade.types(), manual ? QList<qsizetype>() : m_cascade.counts());
         m_tabs->setCurrent(m_cascade.type());
     }
     if (m_manual) {
-        m_manual->setVisible(ready);
+        ui::setShown(m_manual, ready);
         const QSignalBlocker block(m_manual);
         m_manual->setChecked(manual);
     }
-    m_fields->setVisible(ready && !manual);
+    ui::setShown(m_fields, ready && !manual);
     if (m_manualFields) {
-        m_manualFields->setVisible(ready && manual);
+        ui::setShown(m_manualFields, ready && manual);
         for (int i = 0; i < int(m_edits.size()); ++i) {
             const QString stored = m_cascade.current(kManualFields[i].level).value_or(QString());
             // Never rewrite the text under the user's cursor.

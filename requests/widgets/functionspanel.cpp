@@ -7,6 +7,8 @@
 #include "shell/ui/alertbox.h"
 #include "shell/ui/icon.h"
 #include "shell/ui/livetexts.h"
+#include "shell/ui/plainlabel.h"
+#include "shell/ui/shown.h"
 #include "shell/ui/skeleton.h"
 #include "shell/ui/theme.h"
 #include "shell/ui/wraplabel.h"
@@ -122,7 +124,7 @@ void FunctionsPanel::render()
 {
     const Offer &offer = m_engine.offer();
     const bool loading = offer.loading;
-    m_placeholders->setVisible(loading);
+    ui::setShown(m_placeholders, loading);
 
     QString warning;
     if (!loading && offer.available.isEmpty()) {
@@ -135,8 +137,8 @@ void FunctionsPanel::render()
             warning = m_i18n.t(u"wiz.noFunctions"_s);
     }
     m_warning->setText(warning);
-    m_warning->setVisible(!warning.isEmpty());
-    m_ecuLine->setVisible(!loading && offer.ecuPriced && !offer.available.isEmpty());
+    ui::setShown(m_warning, !warning.isEmpty());
+    ui::setShown(m_ecuLine, !loading && offer.ecuPriced && !offer.available.isEmpty());
 
     const QString next = loading ? QString() : signature();
     if (next != m_signature) {
@@ -150,7 +152,7 @@ void FunctionsPanel::render()
             it.value()->setChecked(checked);
         }
     }
-    m_groups->setVisible(!loading && !offer.available.isEmpty());
+    ui::setShown(m_groups, !loading && !offer.available.isEmpty());
 }
 
 void FunctionsPanel::rebuild()
@@ -198,12 +200,11 @@ void FunctionsPanel::rebuild()
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(theme::kSpace2);
             row->addWidget(iconLabel(icon, theme::kAccent, header));
-            auto *title = new QLabel(m_i18n.t(titleKey), header);
-            title->setTextFormat(Qt::PlainText);
+            auto *title = new ui::PlainLabel(m_i18n.t(titleKey), header);
             theme::applyTextStyle(title, theme::TextStyle::Heading);
             title->setFont(theme::font(theme::kFontBody, QFont::DemiBold));
             row->addWidget(title);
-            auto *count = new QLabel(QString::number(operations.size()), header);
+            auto *count = new ui::PlainLabel(QString::number(operations.size()), header);
             theme::applyTextStyle(count, theme::TextStyle::Muted);
             row->addWidget(count);
             row->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "shell/ui/card.h"
 #include "shell/ui/cardheader.h"
+#include "shell/ui/shown.h"
 #include "shell/ui/theme.h"
 #include "shell/ui/wraplabel.h"
 
@@ -138,14 +139,14 @@ void StepCard::setLocked(bool locked, const QString &text)
 {
     m_lockText->setText(text);
     // The note around the text goes with it.
-    m_lockText->parentWidget()->setVisible(!text.isEmpty());
+    ui::setShown(m_lockText->parentWidget(), !text.isEmpty());
     if (locked == m_locked)
         return;
     m_locked = locked;
     // Disabled, the content takes no clicks or keys and gives up the focus it had.
     m_content->setEnabled(!locked);
     if (locked) {
-        m_lock->show();
+        ui::setShown(m_lock, true);
         m_lock->raise();
     } else {
         m_lock->hide();

@@ -6,7 +6,9 @@
 #include "shell/ui/alertbox.h"
 #include "shell/ui/button.h"
 #include "shell/ui/livetexts.h"
+#include "shell/ui/plainlabel.h"
 #include "shell/ui/progressbar.h"
+#include "shell/ui/shown.h"
 #include "shell/ui/statusbadge.h"
 #include "shell/ui/theme.h"
 #include "shell/ui/wraplabel.h"
@@ -40,8 +42,7 @@ void clearLayout(QLayout *layout)
 
 QLabel *sectionTitle(QWidget *parent, ui::LiveTexts *texts, const QString &key)
 {
-    auto *title = new QLabel(parent);
-    title->setTextFormat(Qt::PlainText);
+    auto *title = new ui::PlainLabel(parent);
     theme::applyTextStyle(title, theme::TextStyle::Eyebrow);
     texts->text(title, key);
     return title;
@@ -58,7 +59,7 @@ public:
         , m_name(new ui::WrapLabel(this))
         , m_pack(new ui::StatusBadge(u"pack"_s, theme::Tone::Amber, this))
         , m_mode(new ui::StatusBadge({}, theme::Tone::Cyan, this))
-        , m_amount(new QLabel(this))
+        , m_amount(new ui::PlainLabel(this))
     {
         theme::applyTextStyle(m_name, theme::TextStyle::Body);
         m_amount->setTextFormat(Qt::PlainText);
@@ -78,14 +79,14 @@ public:
     {
         if (m_name->text() != name)
             m_name->setText(name);
-        m_pack->setVisible(pack);
-        m_mode->setVisible(mode.has_value());
+        ui::setShown(m_pack, pack);
+        ui::setShown(m_mode, mode.has_value());
         if (mode) {
             const bool realtime = *mode == WorkMode::Realtime;
             m_mode->setText(m_i18n.t(realtime ? u"mode.realtime"_s : u"mode.remote"_s));
             m_mode->setTone(realtime ? theme::Tone::Cyan : theme::Tone::Violet);
         }
-        m_amount->setVisible(amount.has_value());
+        ui::setShown(m_amount, amount.has_value());
         if (amount && m_amount->text() != *amount)
             m_amount->setText(*amount);
     }
@@ -111,8 +112,7 @@ SummaryPanel::SummaryPanel(WizardEngine &engine, I18nProvider &i18n,
     column->setContentsMargins(theme::kSpace5, theme::kSpace5, theme::kSpace5, theme::kSpace5);
     column->setSpacing(theme::kSpace3);
 
-    auto *title = new QLabel(this);
-    title->setTextFormat(Qt::PlainText);
+    auto *title = new ui::PlainLabel(this);
     theme::applyTextStyle(title, theme::TextStyle::Heading);
     m_texts->text(title, u"wiz.summaryTitle"_s);
     column->addWidget(title);
@@ -217,8 +217,7 @@ SummaryPanel::SummaryPanel(WizardEngine &engine, I18nProvider &i18n,
 
 QLabel *SummaryPanel::label(QWidget *parent, const QString &text, int style, bool wrap)
 {
-    auto *shown = wrap ? new ui::WrapLabel(text, parent) : new QLabel(text, parent);
-    shown->setTextFormat(Qt::PlainText);
+    auto *shown = wrap ? new ui::WrapLabel(text, parent) : new ui::PlainLabel(text, parent);
     theme::applyTextStyle(shown, theme::TextStyle(style));
     return shown;
 }
@@ -256,13 +255,13 @@ void SummaryPanel::render()
         names << entry.file.name;
     m_files->setText(names.isEmpty() ? m_i18n.t(u"wiz.noneSelected"_s) : names.join(u", "_s));
 
-    m_priceBox->setVisible(immediate);
-    m_quoteNotice->setVisible(!immediate);
+    ui::setShown(m_priceBox, immediate);
+    ui::setShown(m_quoteNotice, !immediate);
     if (immediate) {
         m_total->setText(quote ? formatAmount(quote->price.units, kind, language) : kDash);
         const bool saving = quote && quote->price.savingUnits > 0;
-        m_normal->setVisible(saving);
-        m_savings->setVisible(saving);
+        ui::setShown(m_normal, saving);
+        ui::setShown(m_savings, saving);
         if (saving) {
             m_normal->setText(formatAmount(quote->price.normalUnits, kind, language));
             m_savings->setText(m_i18n.t(u"wiz.savings"_s) + u": "_s
@@ -273,23 +272,23 @@ void SummaryPanel::render()
         if (m_calculating->text() != calculating)
             m_calculating->setText(calculating);
         const QString tier = quote ? quote->price.pricingTierName : QString();
-        m_tier->setVisible(!tier.isEmpty());
+        ui::setShown(m_tier, !tier.isEmpty());
         if (!tier.isEmpty())
             m_tier->setText(m_i18n.t(u"wiz.tier"_s, {{u"name"_s, tierLabel(tier, language)}}));
     }
 
     const std::optional<Me> &me = m_engine.me();
-    m_balance->setVisible(me.has_value());
+    ui::setShown(m_balance, me.has_value());
     if (me)
         m_balance->setText(
             m_i18n.t(u"wiz.balanceAfter"_s,
                      {{u"amount"_s, formatAmount(me->balanceUnits, me->walletKind, language)}}));
-    m_lowBalance->setVisible(immediate && m_engine.lowBalance());
+    ui::setShown(m_lowBalance, immediate && m_engine.lowBalance());
 
     QStringList unreachable;
     for (const QString &field : m_engine.unreachable())
         unreachable << m_i18n.t(u"field."_s + field);
-    m_requires->setVisible(!unreachable.isEmpty());
+    ui::setShown(m_requires, !unreachable.isEmpty());
     if (!unreachable.isEmpty())
         m_requires->setText(
             m_i18n.t(u"wiz.serverRequires"_s, {{u"fields"_s, unreachable.join(u", "_s)}}));
@@ -298,18 +297,18 @@ void SummaryPanel::render()
     for (const QString &key : m_engine.missing())
         missing << m_i18n.t(key);
     const bool showMissing = !missing.isEmpty() && phase == WizardPhase::Idle;
-    m_missing->setVisible(showMissing);
+    ui::setShown(m_missing, showMissing);
     if (showMissing)
         m_missing->setText(m_i18n.t(u"wiz.missing"_s, {{u"fields"_s, missing.join(u", "_s)}}));
 
     const QString problem = m_engine.problem();
-    m_problem->setVisible(!problem.isEmpty());
+    ui::setShown(m_problem, !problem.isEmpty());
     if (m_problem->text() != problem)
         m_problem->setText(problem);
 
     const bool running = phase != WizardPhase::Idle;
-    m_status->setVisible(running);
-    m_progress->setVisible(running);
+    ui::setShown(m_status, running);
+    ui::setShown(m_progress, running);
     if (running) {
         m_status->setText(phase == WizardPhase::Uploading ? m_i18n.t(
                               u"wiz.uploading"_s, {{u"n"_s, m_engine.uploadIndex()},
@@ -320,7 +319,7 @@ void SummaryPanel::render()
     m_submit->setText(m_i18n.t(running ? u"wiz.submitting"_s : u"wiz.submit"_s));
     m_submit->setLoading(running);
     m_submit->setEnabled(m_engine.canSubmit());
-    m_cancel->setVisible(phase == WizardPhase::Uploading);
+    ui::setShown(m_cancel, phase == WizardPhase::Uploading);
 }
 
 void SummaryPanel::renderFunctions()
@@ -363,7 +362,7 @@ void SummaryPanel::renderFunctions()
         layout->addWidget(m_noFunctions);
     }
     m_noFunctions->setText(m_i18n.t(u"wiz.noneSelected"_s));
-    m_noFunctions->setVisible(rows.isEmpty());
+    ui::setShown(m_noFunctions, rows.isEmpty());
     while (m_functionRows.size() < rows.size()) {
         auto *row = new SummaryFunctionRow(m_i18n, m_functions);
         layout->addWidget(row);
@@ -375,7 +374,7 @@ void SummaryPanel::renderFunctions()
             const FunctionRow &shown = rows[i];
             row->show(shown.name, shown.pack, shown.mode, shown.amount);
         }
-        row->setVisible(i < rows.size());
+        ui::setShown(row, i < rows.size());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "shell/ui/button.h"
 #include "shell/ui/livetexts.h"
 #include "shell/ui/pageheader.h"
+#include "shell/ui/shown.h"
 #include "shell/ui/theme.h"
 #include "shell/ui/wraplabel.h"
 
@@ -140,7 +141,7 @@ void WizardPage::render()
     if (footerKey != m_footerKey) {
         m_footerKey = footerKey;
         m_footer->setText(footerText());
-        m_footer->setVisible(!m_footer->text().isEmpty());
+        ui::setShown(m_footer, !m_footer->text().isEmpty());
     }
     // The summary follows the steps' height through the event filter once they are laid out.
 }
@@ -232,16 +233,19 @@ void WizardPage::arrange()
     m_arranged = true;
     m_twoColumns = two;
     if (two) {
-        m_mainLayout->removeWidget(m_summary);
-        m_summary->setParent(m_side);
-        m_side->show();
+        // Reparenting hides the panel and lays it out again when shown: only when it moves.
+        if (m_summary->parentWidget() != m_side) {
+            m_mainLayout->removeWidget(m_summary);
+            m_summary->setParent(m_side);
+        }
+        ui::setShown(m_side, true);
     } else {
         m_summary->setParent(m_main);
         // Under the steps, before the date line and the stretch.
         m_mainLayout->insertWidget(m_mainLayout->count() - 2, m_summary);
         m_side->hide();
     }
-    m_summary->show();
+    ui::setShown(m_summary, true);
     followScroll();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/ui/field.h"
 
 #include "shell/ui/announcer.h"
+#include "shell/ui/plainlabel.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QMouseEvent>
@@ -17,9 +18,7 @@ constexpr char kInvalidProperty[] = "invalid";
 
 QLabel *plainLabel(QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
+    return new PlainLabel(parent);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "shell/ui/iconbutton.h"
 #include "shell/ui/listfieldrows.h"
 #include "shell/ui/livetexts.h"
+#include "shell/ui/plainlabel.h"
 #include "shell/ui/theme.h"
 
 #include <QtGui/QGuiApplication>
@@ -35,9 +36,8 @@ constexpr int kRowHeight = ListFieldRowDelegate::kRowHeight;
 
 QLabel *plainLabel(QWidget *parent, const QString &objectName)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new PlainLabel(parent);
     label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/ui/loadingpanel.h"
 
+#include "shell/ui/plainlabel.h"
 #include "shell/ui/spinner.h"
 #include "shell/ui/theme.h"
 
@@ -13,7 +14,7 @@ namespace orv::ui {
 LoadingPanel::LoadingPanel(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_spinner(new Spinner(18, this))
-    , m_text(new QLabel(this))
+    , m_text(new PlainLabel(this))
 {
     setObjectName(u"loading"_s);
     auto *row = new QHBoxLayout(this);

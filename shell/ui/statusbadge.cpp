@@ -14,7 +14,7 @@ constexpr int kDotGap = 6;
 } // namespace
 
 StatusBadge::StatusBadge(const QString &text, theme::Tone tone, QWidget *parent)
-    : QLabel(parent)
+    : PlainLabel(parent)
     , m_tone(tone)
 {
     setTextFormat(Qt::PlainText);
@@ -76,7 +76,7 @@ void StatusBadge::paintEvent(QPaintEvent *event)
                 QRectF(kPadding, pill.center().y() - kDotSize / 2.0, kDotSize, kDotSize));
         }
     }
-    QLabel::paintEvent(event);
+    PlainLabel::paintEvent(event);
 }
 
 } // namespace orv::ui

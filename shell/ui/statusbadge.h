@@ -1,15 +1,15 @@
 #pragma once
 
+#include "shell/ui/plainlabel.h"
 #include "shell/ui/theme.h"
 
 #include <QtCore/QString>
-#include <QtWidgets/QLabel>
 
 namespace orv::ui {
 
 // A small rounded label in one of the nine tones, optionally led by a dot of the tone's colour.
 // The text is always plain (state labels come from the server).
-class StatusBadge final : public QLabel {
+class StatusBadge final : public PlainLabel {
     Q_OBJECT
 
 public:

@@ -929,9 +929,11 @@ private Q_SLOTS:
         QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
         QStyleOptionViewItem option;
         option.rect = QRect(0, 0, view->viewport()->width(), 0);
+        // The view lays its rows out in batches: the last ones may still be waiting for theirs.
         for (int row = 0; row < view->model()->rowCount(); ++row) {
             const QModelIndex index = view->model()->index(row, 0);
-            QCOMPARE(view->visualRect(index).height(), delegate->sizeHint(option, index).height());
+            QTRY_COMPARE(view->visualRect(index).height(),
+                         delegate->sizeHint(option, index).height());
         }
     }
 
