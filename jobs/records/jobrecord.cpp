@@ -276,8 +276,12 @@ bool isTrue(JsonCursor &cursor)
     return skippedValue(cursor) == QByteArrayView("true");
 }
 
-// As JobFile::fromJson reads a file entry, an entry without an id left out.
-void readFiles(JsonCursor &cursor, QList<JobFile> &files)
+// A list of objects read as the parser's records read one: what is no list reads as empty, an
+// entry that is no object is left out, `readMember` reads each member of an entry (by its
+// name) into a new record, and `keep` says whether the finished record joins the list. A member
+// name only the parser reads the same way (escaped, not UTF-8) fails the cursor.
+template <typename Record, typename ReadMember, typename Keep>
+void readList(JsonCursor &cursor, QList<Record> &records, ReadMember readMember, Keep keep)
 {
     if (cursor.peek() != JsonCursor::Kind::Array) {
         (void)skippedValue(cursor);
@@ -289,7 +293,7 @@ void readFiles(JsonCursor &cursor, QList<JobFile> &files)
             (void)skippedValue(cursor);
             continue;
         }
-        JobFile file;
+        Record record;
         JsonCursor::Scope members = cursor.beginObject();
         while (cursor.next(members)) {
             const QByteArrayView name = cursor.key();
@@ -297,79 +301,72 @@ void readFiles(JsonCursor &cursor, QList<JobFile> &files)
                 cursor.fail();
                 return;
             }
-            if (named(name, "id")) {
-                file.ref.id = idOf(cursor);
-            } else if (named(name, "name")) {
-                file.ref.name = textOf(cursor);
-            } else if (named(name, "size")) {
-                const std::optional<qint64> whole =
-                    cursor.peek() == JsonCursor::Kind::Number ? plainWhole(cursor) : std::nullopt;
-                file.ref.size =
-                    whole ? *whole : std::max<qint64>(0, integerOf(decodedValue(cursor)).value_or(0));
-            } else if (named(name, "sha256")) {
-                file.ref.sha256 = textOf(cursor);
-            } else if (named(name, "kind")) {
-                file.kind = textOf(cursor);
-            } else if (named(name, "createdAt")) {
-                file.createdAt = textOf(cursor);
-            } else if (named(name, "downloadable")) {
-                file.downloadable = isTrue(cursor);
-            } else {
-                (void)skippedValue(cursor);
-            }
+            readMember(name, record);
         }
-        if (!file.ref.id.isEmpty())
-            files.append(std::move(file));
+        if (cursor.failed())
+            return;
+        if (keep(record))
+            records.append(std::move(record));
     }
 }
 
+// As JobFile::fromJson reads a file entry, an entry without an id left out.
+void readFiles(JsonCursor &cursor, QList<JobFile> &files)
+{
+    const auto member = [&cursor](QByteArrayView name, JobFile &file) {
+        if (named(name, "id")) {
+            file.ref.id = idOf(cursor);
+        } else if (named(name, "name")) {
+            file.ref.name = textOf(cursor);
+        } else if (named(name, "size")) {
+            const std::optional<qint64> whole =
+                cursor.peek() == JsonCursor::Kind::Number ? plainWhole(cursor) : std::nullopt;
+            file.ref.size =
+                whole ? *whole : std::max<qint64>(0, integerOf(decodedValue(cursor)).value_or(0));
+        } else if (named(name, "sha256")) {
+            file.ref.sha256 = textOf(cursor);
+        } else if (named(name, "kind")) {
+            file.kind = textOf(cursor);
+        } else if (named(name, "createdAt")) {
+            file.createdAt = textOf(cursor);
+        } else if (named(name, "downloadable")) {
+            file.downloadable = isTrue(cursor);
+        } else {
+            (void)skippedValue(cursor);
+        }
+    };
+    readList(cursor, files, member, [](const JobFile &file) { return !file.ref.id.isEmpty(); });
+}
+
 // The messages read straight from the text with the rules of JobMessage::fromJson: a member of
-// another type reads as absent, an entry that is no object is left out. False when the text
-// holds what only the parser reads the same way (escaped member names), or is not JSON.
+// another type reads as absent. False when the text holds what only the parser reads the same
+// way (escaped member names), or is not JSON.
 bool readMessages(JsonCursor &cursor, QList<JobMessage> &messages)
 {
-    if (cursor.peek() != JsonCursor::Kind::Array) {
-        (void)skippedValue(cursor);
-        return !cursor.failed();
-    }
-    JsonCursor::Scope list = cursor.beginArray();
-    while (cursor.next(list)) {
-        if (cursor.peek() != JsonCursor::Kind::Object) {
+    const auto member = [&cursor](QByteArrayView name, JobMessage &message) {
+        if (named(name, "id")) {
+            message.id = idOf(cursor);
+        } else if (named(name, "authorId")) {
+            message.authorId = idOf(cursor);
+        } else if (named(name, "author")) {
+            message.author = textOf(cursor);
+        } else if (named(name, "at")) {
+            message.at = textOf(cursor);
+        } else if (named(name, "body")) {
+            message.body = textOf(cursor);
+        } else if (named(name, "automatic")) {
+            message.automatic = isTrue(cursor);
+        } else if (named(name, "readByOther")) {
+            message.readByOther = isTrue(cursor);
+        } else if (named(name, "files")) {
+            // A repeated member replaces the earlier one, as in the parser.
+            message.files.clear();
+            readFiles(cursor, message.files);
+        } else {
             (void)skippedValue(cursor);
-            continue;
         }
-        JobMessage message;
-        JsonCursor::Scope members = cursor.beginObject();
-        while (cursor.next(members)) {
-            const QByteArrayView name = cursor.key();
-            if (name.contains('\\') || !name.isValidUtf8())
-                return false;
-            if (named(name, "id")) {
-                message.id = idOf(cursor);
-            } else if (named(name, "authorId")) {
-                message.authorId = idOf(cursor);
-            } else if (named(name, "author")) {
-                message.author = textOf(cursor);
-            } else if (named(name, "at")) {
-                message.at = textOf(cursor);
-            } else if (named(name, "body")) {
-                message.body = textOf(cursor);
-            } else if (named(name, "automatic")) {
-                message.automatic = isTrue(cursor);
-            } else if (named(name, "readByOther")) {
-                message.readByOther = isTrue(cursor);
-            } else if (named(name, "files")) {
-                // A repeated member replaces the earlier one, as in the parser.
-                message.files.clear();
-                readFiles(cursor, message.files);
-            } else {
-                (void)skippedValue(cursor);
-            }
-        }
-        if (cursor.failed())
-            return false;
-        messages.append(std::move(message));
-    }
+    };
+    readList(cursor, messages, member, [](const JobMessage &) { return true; });
     return !cursor.failed();
 }
 
@@ -420,7 +417,9 @@ std::optional<Job> Job::fromAnswer(const QByteArray &body)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return fromDecodedAnswer(body);
     Job job = fromJson(document.object());
-    job.messages = std::move(messages);
+    // A record without an id reads as empty, messages and all.
+    if (!job.isEmpty())
+        job.messages = std::move(messages);
     return job;
 }
 

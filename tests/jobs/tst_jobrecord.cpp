@@ -397,6 +397,7 @@ private Q_SLOTS:
             "{'id':'m2','automatic':true,'body':'received'}],'unread':{'Chat':3}}");
         row("messages first and spaced", " \n{ \"messages\" : [ { \"id\" : 1 } ] , \"id\" : \"J\" } \n");
         row("no messages", "{'id':'J-1','label':'In lavorazione'}");
+        row("an empty message", "{'messages':[{}]}");
         row("messages not a list", "{'id':'J-1','messages':{'id':'m1'}}");
         row("entries that are no objects", "{'id':'J','messages':[1,'x',null,[],{'id':'m'}]}");
         row("ids of every kind",
