@@ -195,7 +195,9 @@ std::vector<std::unique_ptr<QTextLayout>> ChatDelegate::bodyLines(const QString 
     std::vector<std::unique_ptr<QTextLayout>> lines;
     qreal y = 0;
     // One layout per line of the body: QTextLayout treats "\n" as a plain character.
-    for (const QStringView line : QStringView(shownBody(body)).split(u'\n')) {
+    // Kept in a local: the lines are views into it.
+    const QString shown = shownBody(body);
+    for (const QStringView line : QStringView(shown).split(u'\n')) {
         auto layout = std::make_unique<QTextLayout>(line.toString(), m_bodyFont);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);

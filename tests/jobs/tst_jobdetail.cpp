@@ -973,6 +973,23 @@ private Q_SLOTS:
         QTRY_COMPARE(onScreen(), first);
     }
 
+    // A body past the length a bubble shows is cut before it is laid out, line breaks and all,
+    // and the row still measures and paints.
+    void overlongMessageIsCutAndPainted()
+    {
+        QJsonObject answer = record();
+        QJsonArray messages = answer.value(u"messages"_s).toArray();
+        messages.append(message(90, false, 12, u"riga lunga\n"_s.repeated(3000)));
+        answer.insert(u"messages"_s, messages);
+        Screen screen(u"/jobs/J-7?tab=Chat"_s, answer);
+        QVERIFY(screen.ready());
+        QListView *view = screen.page->chatTab()->messageView();
+        const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+        const int lines = ChatDelegate::kMaxBodyLength / int(u"riga lunga\n"_s.size()) + 1;
+        QVERIFY(view->visualRect(last).height() >= lines * view->fontMetrics().lineSpacing() / 2);
+        QVERIFY(!view->viewport()->grab().isNull());
+    }
+
     void timelineNewestFirst()
     {
         Screen screen(u"/jobs/J-7?tab=Timeline"_s, record(), u"en"_s);
