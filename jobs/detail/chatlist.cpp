@@ -120,8 +120,6 @@ void ChatDelegate::clearCache()
     m_estimated.clear();
     m_toldEstimates = false;
     m_texts.clear();
-    m_receipts[0] = {};
-    m_receipts[1] = {};
 }
 
 void ChatDelegate::setViewHeight(int height)
@@ -220,6 +218,14 @@ std::vector<std::unique_ptr<QTextLayout>> ChatDelegate::bodyLines(const QString 
     return lines;
 }
 
+int ChatDelegate::heightOf(const std::vector<std::unique_ptr<QTextLayout>> &lines) const
+{
+    int height = 0;
+    for (const auto &line : lines)
+        height += std::max(1, line->lineCount()) * m_lineSpacing;
+    return height;
+}
+
 ChatDelegate::RowTexts &ChatDelegate::rowTexts(const jobs::JobMessage &message, int width) const
 {
     const QPair<QString, int> key{message.id, width};
@@ -227,8 +233,7 @@ ChatDelegate::RowTexts &ChatDelegate::rowTexts(const jobs::JobMessage &message, 
         return *kept;
     auto *texts = new RowTexts;
     texts->body = bodyLines(message.body, width);
-    for (const auto &line : texts->body)
-        texts->bodyHeight += std::max(1, line->lineCount()) * m_lineSpacing;
+    texts->bodyHeight = heightOf(texts->body);
     // The cost never exceeds the bound (bodies are cut first), so the cache keeps it.
     m_texts.insert(key, texts, std::max<qsizetype>(1, std::min<qsizetype>(message.body.size(),
                                                                           kMaxBodyLength)));
@@ -241,10 +246,7 @@ int ChatDelegate::bodyHeight(const QString &body, int width) const
     // Most messages are one short line: measuring its advance is much cheaper than a layout.
     if (!shown.contains(u'\n') && m_bodyMetrics.horizontalAdvance(shown) <= width)
         return m_lineSpacing;
-    int height = 0;
-    for (const auto &line : bodyLines(body, width))
-        height += std::max(1, line->lineCount()) * m_lineSpacing;
-    return height;
+    return heightOf(bodyLines(body, width));
 }
 
 ChatDelegate::Geometry ChatDelegate::layout(const QRect &rect, const jobs::JobMessage &message,

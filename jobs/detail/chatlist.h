@@ -105,6 +105,7 @@ private:
     [[nodiscard]] std::vector<std::unique_ptr<QTextLayout>> bodyLines(const QString &body,
                                                                       int width) const;
     [[nodiscard]] int bodyHeight(const QString &body, int width) const;
+    [[nodiscard]] int heightOf(const std::vector<std::unique_ptr<QTextLayout>> &lines) const;
     [[nodiscard]] int estimatedBodyHeight(const QString &body, int width) const;
     // The shaped texts of a row on screen, made at its first measure or paint.
     RowTexts &rowTexts(const jobs::JobMessage &message, int width) const;
@@ -129,6 +130,7 @@ private:
     // is likely on screen again; the cost is the body's length.
     static constexpr qsizetype kKeptTextCost = 200'000;
     mutable QCache<QPair<QString, int>, RowTexts> m_texts; // (message id, text width)
+    // Read and unread; shaped again by themselves when the language changes their text.
     mutable ui::ShapedText m_receipts[2];
 };
 

@@ -171,7 +171,7 @@ void ChatTab::renderMessages()
         m_empty->setVisible(count == 0);
     if (count != m_shownCount) {
         m_shownCount = count;
-        // The rows are laid out on the next turn of the event loop; scroll once they are.
+        // Laid out at once; scrolled again on the next turn, when the view has its final size.
         m_view->doItemsLayout();
         m_view->scrollToBottom();
         QTimer::singleShot(0, m_view, [view = m_view] { view->scrollToBottom(); });
